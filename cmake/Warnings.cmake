@@ -1,0 +1,15 @@
+# Warnings for the project's own targets. CMAKE_COMPILE_WARNING_AS_ERROR
+# (set by the presets) turns them into errors.
+function(ostrel_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                             -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor)
+  endif()
+endfunction()
+
+# C sources take the subset that applies to C.
+function(ostrel_c_warnings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic>)
+endfunction()
