@@ -1,0 +1,208 @@
+#include "recorder.h"
+
+#include "device/korvan.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace recorder {
+
+namespace {
+
+struct Recording {
+    Script script;
+    std::vector<std::string> events;
+    std::map<std::string, int, std::less<>> callCounts;
+    std::int64_t counter = 0;
+};
+
+Recording &Current() {
+    static Recording recording;
+    return recording;
+}
+
+std::string Hex(const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    std::string text = "[";
+    for (std::size_t i = 0; i < size; ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
+        text += byte;
+    }
+    return text + "]";
+}
+
+std::string RequestHex(std::uint8_t request) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", request);
+    return text;
+}
+
+// Records the call and gives the status that the script chose for it.
+std::uint32_t Call(std::string_view operation, const std::string &arguments) {
+    Recording &recording = Current();
+    recording.events.push_back(std::string(operation) + "(" + arguments + ")");
+    const int callNumber = ++recording.callCounts[std::string(operation)];
+    return recording.script.Status ? recording.script.Status(operation, callNumber) : 0;
+}
+
+std::string Join(std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const std::string &part : parts) {
+        text += text.empty() ? part : ", " + part;
+    }
+    return text;
+}
+
+using std::to_string;
+
+std::int64_t RecordedFrequency() noexcept {
+    return Current().script.Frequency;
+}
+
+std::int64_t RecordedReading() noexcept {
+    Recording &recording = Current();
+    recording.counter += recording.script.TicksPerReading;
+    recording.events.push_back("reading " + to_string(recording.counter));
+    return recording.counter;
+}
+
+void RecordedPause() noexcept {
+    Current().events.push_back("pause");
+}
+
+} // namespace
+
+void Reset(Script script) {
+    Current() = Recording{std::move(script), {}, {}, 0};
+}
+
+const std::vector<std::string> &Events() {
+    return Current().events;
+}
+
+std::vector<std::string> Calls() {
+    std::vector<std::string> calls;
+    for (const std::string &event : Events()) {
+        if (event.find('(') != std::string::npos && event.rfind("line: ", 0) != 0) {
+            calls.push_back(event);
+        }
+    }
+    return calls;
+}
+
+std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (const std::string &event : Events()) {
+        if (event.rfind("line: ", 0) == 0) {
+            lines.push_back(event.substr(6));
+        }
+    }
+    return lines;
+}
+
+speedtest::TRunClock Clock() {
+    return speedtest::TRunClock{&RecordedFrequency, &RecordedReading, &RecordedPause};
+}
+
+speedtest::TEventPump Pump(std::function<void()> action) {
+    return [action = std::move(action)] {
+        Current().events.emplace_back("pump");
+        if (action) {
+            action();
+        }
+    };
+}
+
+void Sink::AddLine(std::string_view line) {
+    Current().events.push_back("line: " + std::string(line));
+}
+
+void Sink::ClearLines() {
+    Current().events.emplace_back("clear");
+}
+
+} // namespace recorder
+
+// The device library's operations, recorded.
+using recorder::Call;
+using recorder::Hex;
+using recorder::Join;
+using recorder::RequestHex;
+using std::to_string;
+
+extern "C" {
+
+uint32_t KORVAN_CALL GetDevices(void) {
+    return Call("GetDevices", "");
+}
+
+uint32_t KORVAN_CALL KORVAN_CloseDevice(int32_t device) {
+    return Call("KORVAN_CloseDevice", to_string(device));
+}
+
+int32_t KORVAN_CALL ResolveDeviceIndex(int32_t device) {
+    Call("ResolveDeviceIndex", to_string(device));
+    return recorder::Current().script.ResolvedDevice;
+}
+
+uint32_t KORVAN_CALL DACDirect(int32_t device, uint16_t channel, uint16_t counts) {
+    return Call("DACDirect", Join({to_string(device), to_string(channel), to_string(counts)}));
+}
+
+uint32_t KORVAN_CALL DACSetBoardRange(int32_t device, uint32_t rangeCode) {
+    return Call("DACSetBoardRange", Join({to_string(device), to_string(rangeCode)}));
+}
+
+uint32_t KORVAN_CALL DIO_ReadAll(int32_t device, void *data) {
+    const std::vector<std::uint8_t> &input = recorder::Current().script.DigitalInput;
+    std::copy(input.begin(), input.end(), static_cast<std::uint8_t *>(data));
+    return Call("DIO_ReadAll", to_string(device));
+}
+
+uint32_t KORVAN_CALL DIO_WriteAll(int32_t device, const void *data) {
+    return Call("DIO_WriteAll", Join({to_string(device), Hex(data, 8)}));
+}
+
+uint32_t KORVAN_CALL ADC_GetScanV(int32_t device, double *volts) {
+    volts[15] = 1.5; // the whole area must be writable
+    return Call("ADC_GetScanV", to_string(device));
+}
+
+uint32_t KORVAN_CALL ADC_CSA_InitFastScanV(int32_t device) {
+    return Call("ADC_CSA_InitFastScanV", to_string(device));
+}
+
+uint32_t KORVAN_CALL ADC_CSA_GetFastScanV(int32_t device, double *volts) {
+    volts[15] = 2.5;
+    return Call("ADC_CSA_GetFastScanV", to_string(device));
+}
+
+uint32_t KORVAN_CALL ADC_CSA_ResetFastScanV(int32_t device) {
+    return Call("ADC_CSA_ResetFastScanV", to_string(device));
+}
+
+uint32_t KORVAN_CALL CTR_StartOutputFreq(int32_t device, uint32_t block, double *hz) {
+    char frequency[32];
+    std::snprintf(frequency, sizeof frequency, "%g", *hz);
+    return Call("CTR_StartOutputFreq", Join({to_string(device), to_string(block), frequency}));
+}
+
+uint32_t KORVAN_CALL GenericVendorRead(int32_t device, uint8_t request, uint16_t value,
+                                       uint16_t index, uint32_t *size, void *data) {
+    const std::uint32_t sizeOnEntry = *size;
+    static_cast<std::uint8_t *>(data)[sizeOnEntry - 1] = 0xAA; // the whole area must be writable
+    *size = recorder::Current().script.VendorReadSize;
+    return Call("GenericVendorRead", Join({to_string(device), RequestHex(request), to_string(value),
+                                           to_string(index), to_string(sizeOnEntry)}));
+}
+
+uint32_t KORVAN_CALL GenericVendorWrite(int32_t device, uint8_t request, uint16_t value,
+                                        uint16_t index, uint32_t size, const void *data) {
+    return Call("GenericVendorWrite",
+                Join({to_string(device), RequestHex(request), to_string(value), to_string(index),
+                      to_string(size), Hex(data, size)}));
+}
+
+} // extern "C"
