@@ -1,0 +1,83 @@
+#include "cli/options.h"
+
+#include "speedtest/loop_count.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using cli::ParseOptions;
+using cli::TOptions;
+using cli::TUsageError;
+using speedtest::TSpeedTestId;
+
+TOptions Parsed(std::vector<std::string_view> arguments) {
+    const auto parsed = ParseOptions(arguments);
+    if (const auto *error = std::get_if<TUsageError>(&parsed)) {
+        ADD_FAILURE() << "unexpected usage error: " << error->Message;
+        return {};
+    }
+    return std::get<TOptions>(parsed);
+}
+
+TEST(ParseOptions, DefaultsAreTheWindowsDefaults) {
+    const speedtest::TRunSettings settings = cli::SettingsFrom(Parsed({}));
+    EXPECT_EQ(settings.LoopCount, 1000);
+    EXPECT_EQ(settings.CsaMode, speedtest::TCsaMode::csaGlobal);
+    EXPECT_EQ(settings.AdBufferKind, speedtest::TAdBufferKind::abDynamic);
+    std::array<bool, speedtest::kSpeedTestCount> onlyC3{};
+    onlyC3[speedtest::IndexOf(TSpeedTestId::cbC3Scan)] = true;
+    EXPECT_EQ(settings.Enabled, onlyC3);
+}
+
+TEST(ParseOptions, ValuesAttachedOrSeparate) {
+    const TOptions options = Parsed({"--loops=70000", "--csa", "per-test", "--ad-buffer=static",
+                                     "--test", "cbGetScanV", "--test=cbDACDirect2"});
+    const speedtest::TRunSettings settings = cli::SettingsFrom(options);
+    EXPECT_EQ(settings.LoopCount, 4464);
+    EXPECT_EQ(settings.CsaMode, speedtest::TCsaMode::csaPerTest);
+    EXPECT_EQ(settings.AdBufferKind, speedtest::TAdBufferKind::abStatic);
+    EXPECT_TRUE(settings.IsEnabled(TSpeedTestId::cbGetScanV));
+    EXPECT_TRUE(settings.IsEnabled(TSpeedTestId::cbDACDirect2));
+    EXPECT_FALSE(settings.IsEnabled(TSpeedTestId::cbC3Scan));
+}
+
+TEST(ParseOptions, AllEnablesEveryTest) {
+    const speedtest::TRunSettings settings = cli::SettingsFrom(Parsed({"--all"}));
+    for (const bool enabled : settings.Enabled) {
+        EXPECT_TRUE(enabled);
+    }
+}
+
+TEST(ParseOptions, LoopTextIsConvertedOnlyForARun) {
+    const TOptions options = Parsed({"--loops", " 25 "});
+    EXPECT_THROW(cli::SettingsFrom(options), speedtest::EConvertError);
+}
+
+struct UsageCase {
+    std::vector<std::string_view> arguments;
+    std::string message;
+};
+
+class UsageErrors : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, NameTheProblem) {
+    const auto parsed = ParseOptions(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<TUsageError>(parsed));
+    EXPECT_EQ(std::get<TUsageError>(parsed).Message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrors,
+    testing::Values(UsageCase{{"--loops"}, "option --loops needs a value"},
+                    UsageCase{{"--all=yes"}, "option --all takes no value"},
+                    UsageCase{{"-x"}, "unknown option '-x'"},
+                    UsageCase{{"cbC3Scan"}, "unknown option 'cbC3Scan'"},
+                    UsageCase{{"--csa", "Global"},
+                              "unknown --csa mode 'Global' (per-test, global or none)"},
+                    UsageCase{{"--ad-buffer="}, "unknown --ad-buffer kind '' (static or dynamic)"},
+                    UsageCase{{"--test", "cbc3scan"}, "unknown test id 'cbc3scan' (see --list)"}));
+
+} // namespace
