@@ -38,9 +38,9 @@ struct DecimalDigits {
     int exponent = 0;
 };
 
-constexpr int kSignificantDigits = 18;
 constexpr std::size_t kShownDigits = 4;
 
+// 18 significant digits: one before the radix character, 17 after it.
 int PrintScientific(char *buffer, std::size_t size, long double magnitude) {
 #if defined(__MINGW32__)
     // The Microsoft runtime's printf knows long double only as double;
@@ -53,21 +53,28 @@ int PrintScientific(char *buffer, std::size_t size, long double magnitude) {
 
 // The magnitude rounded to nearest at 18 significant digits. printf does
 // the correctly rounded conversion of the binary value; its "d.ddd...e+XX"
-// is taken apart here.
+// is taken apart here. printf writes the radix character of the process's
+// C locale, which a toolkit may have set from the user's settings and which
+// may take more than one byte, so the digits are collected, not counted.
 DecimalDigits EighteenDigits(long double magnitude) {
     char text[64];
     const int length = PrintScientific(text, sizeof text, magnitude);
+    const std::string_view printed(text, static_cast<std::size_t>(length));
+    const std::size_t exponentMark = printed.find('e');
 
     DecimalDigits result;
-    result.digits.push_back(text[0]);
-    result.digits.append(text + 2, kSignificantDigits - 1);
-
-    const char *exponentText = text + 2 + (kSignificantDigits - 1) + 1; // past the 'e'
-    if (*exponentText == '+') {
-        ++exponentText;
+    for (const char c : printed.substr(0, exponentMark)) {
+        if (c >= '0' && c <= '9') {
+            result.digits.push_back(c);
+        }
+    }
+    std::string_view exponentText = printed.substr(exponentMark + 1);
+    if (exponentText.starts_with('+')) {
+        exponentText.remove_prefix(1);
     }
     int scientificExponent = 0;
-    std::from_chars(exponentText, text + length, scientificExponent);
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(),
+                    scientificExponent);
     result.exponent = scientificExponent + 1;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -162,6 +163,18 @@ TEST(FormatAverage, TakesTheSeparatorFromTheUsersRegionalSettings) {
         ScopedLcAll plain("C");
         EXPECT_EQ(FormatAverage(0.5L), "0.5");
     }
+}
+
+// A window toolkit may set the process's C locale from the user's settings;
+// the separator must still be only the one passed in.
+TEST(FormatAverage, IgnoresTheProcesssOwnLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale not generated";
+    const std::string fixed = FormatAverage(12.3456L, ".");
+    const std::string scientific = FormatAverage(0.000012345L, ".");
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(fixed, "12.35");
+    EXPECT_EQ(scientific, "1.235E-5");
 }
 #endif
 
