@@ -64,19 +64,19 @@ void TRadioGroup::resizeEvent(QResizeEvent *event) {
     ArrangeButtons();
 }
 
-// The items share the height below the caption in equal rows, one column.
+// The items share the space inside the frame in equal rows, one column.
 void TRadioGroup::ArrangeButtons() {
     if (Buttons_.empty()) {
         return;
     }
+    const QRect inside = contentsRect();
     const int count = static_cast<int>(Buttons_.size());
-    const int captionHeight = fontMetrics().height();
-    const int rows = std::max(0, height() - captionHeight - 5);
-    const int rowHeight = rows / count;
-    const int top = captionHeight + 1 + (rows % count) / 2;
-    const int width = std::max(0, this->width() - 16);
+    const int rowHeight = inside.height() / count;
+    const int top = inside.top() + (inside.height() % count) / 2;
+    const int left = inside.left() + 6;
+    const int width = std::max(0, inside.right() - left);
     for (int i = 0; i < count; ++i) {
-        Buttons_[static_cast<std::size_t>(i)]->setGeometry(8, top + i * rowHeight, width,
+        Buttons_[static_cast<std::size_t>(i)]->setGeometry(left, top + i * rowHeight, width,
                                                            rowHeight);
     }
 }
