@@ -1,0 +1,78 @@
+#pragma once
+
+#include "device/sim/operation.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The simulator's settings and how they are read from the environment.
+namespace korvan_sim {
+
+// How long each USB control transfer takes.
+struct Latency {
+    enum class Kind : std::uint8_t {
+        BusFrames,        // completes at the first frame boundary after the processing time
+        FixedPerTransfer, // takes exactly `period`, whatever the operation
+        None,             // takes no time
+    };
+    Kind kind = Kind::BusFrames;
+    // The frame period (BusFrames) or the time per transfer (FixedPerTransfer).
+    std::chrono::nanoseconds period{0};
+
+    static Latency UsbHighSpeed() noexcept; // 125 us microframes
+    static Latency UsbFullSpeed() noexcept; // 1 ms frames
+    static Latency NoTime() noexcept;
+    static Latency Fixed(std::chrono::nanoseconds perTransfer) noexcept;
+
+    bool operator==(const Latency &) const = default;
+};
+
+// One entry of KORVAN_SIM_FAULT.
+struct Fault {
+    // The operation whose call fails; empty for `unplug`.
+    std::optional<Operation> operation;
+    // The 1-based call number: of that operation, or (unplug) of any operation.
+    std::uint64_t call = 0;
+
+    bool operator==(const Fault &) const = default;
+};
+
+inline constexpr int kDefaultDevices = 1;
+inline constexpr int kMaxDevices = 32; // indices 0 to 31
+
+struct Settings {
+    int devices = kDefaultDevices;
+    Latency latency = Latency::UsbHighSpeed();
+    std::vector<Fault> faults;
+    bool trace = false;
+};
+
+// The value of an environment variable, or null when it is not set.
+using EnvironmentLookup = std::function<const char *(const char *name)>;
+
+struct SettingsReading {
+    Settings settings;
+    // One message per invalid variable, for standard error (no newline).
+    std::vector<std::string> messages;
+};
+
+// Reads KORVAN_SIM_DEVICES, KORVAN_SIM_LATENCY, KORVAN_SIM_FAULT and
+// KORVAN_SIM_TRACE. A variable that is not set or empty takes its default;
+// an invalid one takes its default and gets a message naming the variable,
+// the value, the accepted forms and the default used.
+SettingsReading ReadSettings(const EnvironmentLookup &lookup);
+
+// The parsers of the single values; empty when the text is not valid.
+std::optional<int> ParseDevices(std::string_view text);
+std::optional<Latency> ParseLatency(std::string_view text);
+// `badItem`, when given, receives the first item that is not valid.
+std::optional<std::vector<Fault>> ParseFaults(std::string_view text,
+                                              std::string *badItem = nullptr);
+std::optional<bool> ParseTrace(std::string_view text);
+
+} // namespace korvan_sim

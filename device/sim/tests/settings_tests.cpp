@@ -1,0 +1,176 @@
+// The simulator's settings: each variable's accepted forms, the defaults,
+// and the message for an invalid value.
+#include "device/sim/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using korvan_sim::Fault;
+using korvan_sim::Latency;
+using korvan_sim::Operation;
+using korvan_sim::ParseDevices;
+using korvan_sim::ParseFaults;
+using korvan_sim::ParseLatency;
+using korvan_sim::ParseTrace;
+using korvan_sim::ReadSettings;
+using korvan_sim::SettingsReading;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+SettingsReading Read(const std::map<std::string, std::string> &environment) {
+    return ReadSettings([&environment](const char *name) -> const char * {
+        const auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+    });
+}
+
+TEST(Settings, DefaultsWhenNothingIsSet) {
+    const SettingsReading reading = Read({});
+    EXPECT_TRUE(reading.messages.empty());
+    EXPECT_EQ(reading.settings.devices, 1);
+    EXPECT_EQ(reading.settings.latency, Latency::UsbHighSpeed());
+    EXPECT_EQ(reading.settings.latency.period, microseconds(125));
+    EXPECT_TRUE(reading.settings.faults.empty());
+    EXPECT_FALSE(reading.settings.trace);
+}
+
+TEST(Settings, EmptyValuesAreDefaults) {
+    const SettingsReading reading = Read({{"KORVAN_SIM_DEVICES", ""},
+                                          {"KORVAN_SIM_LATENCY", ""},
+                                          {"KORVAN_SIM_FAULT", ""},
+                                          {"KORVAN_SIM_TRACE", ""}});
+    EXPECT_TRUE(reading.messages.empty());
+    EXPECT_EQ(reading.settings.devices, 1);
+}
+
+TEST(Settings, AllValid) {
+    const SettingsReading reading = Read({{"KORVAN_SIM_DEVICES", "2"},
+                                          {"KORVAN_SIM_LATENCY", "usb-full-speed"},
+                                          {"KORVAN_SIM_FAULT", "DACDirect@3,unplug@9"},
+                                          {"KORVAN_SIM_TRACE", "1"}});
+    EXPECT_TRUE(reading.messages.empty());
+    EXPECT_EQ(reading.settings.devices, 2);
+    EXPECT_EQ(reading.settings.latency, Latency::UsbFullSpeed());
+    EXPECT_EQ(reading.settings.latency.period, milliseconds(1));
+    const std::vector<Fault> faults = {{Operation::DacDirect, 3}, {std::nullopt, 9}};
+    EXPECT_EQ(reading.settings.faults, faults);
+    EXPECT_TRUE(reading.settings.trace);
+}
+
+TEST(Settings, Devices) {
+    EXPECT_EQ(ParseDevices("0"), 0);
+    EXPECT_EQ(ParseDevices("1"), 1);
+    EXPECT_EQ(ParseDevices("2"), 2);
+    EXPECT_EQ(ParseDevices("32"), 32);
+    EXPECT_EQ(ParseDevices("007"), 7);
+    for (const char *bad :
+         {"", "33", "-1", "+1", "1.5", " 1", "1 ", "one", "99999999999999999999"}) {
+        EXPECT_FALSE(ParseDevices(bad)) << bad;
+    }
+}
+
+TEST(Settings, Latency) {
+    EXPECT_EQ(ParseLatency("usb-high-speed"), Latency::UsbHighSpeed());
+    EXPECT_EQ(ParseLatency("usb-full-speed"), Latency::UsbFullSpeed());
+    EXPECT_EQ(ParseLatency("none"), Latency::NoTime());
+    EXPECT_EQ(ParseLatency("250us"), Latency::Fixed(microseconds(250)));
+    EXPECT_EQ(ParseLatency("2ms"), Latency::Fixed(milliseconds(2)));
+    EXPECT_EQ(ParseLatency("0us"), Latency::Fixed(microseconds(0)));
+    EXPECT_EQ(ParseLatency("10000ms"), Latency::Fixed(milliseconds(10000)));
+    for (const char *bad : {"", "fast", "250", "us", "ms", "2 ms", "2MS", "2s", "-5us", "1.5ms",
+                            "10001ms", "usb-high-speed ", "USB-HIGH-SPEED", "high-speed"}) {
+        EXPECT_FALSE(ParseLatency(bad)) << bad;
+    }
+}
+
+TEST(Settings, Faults) {
+    EXPECT_EQ(ParseFaults("DACDirect@3"), (std::vector<Fault>{{Operation::DacDirect, 3}}));
+    EXPECT_EQ(ParseFaults("unplug@1"), (std::vector<Fault>{{std::nullopt, 1}}));
+    EXPECT_EQ(ParseFaults("GetDevices@1,KORVAN_CloseDevice@4,unplug@10,GenericVendorRead@2"),
+              (std::vector<Fault>{{Operation::GetDevices, 1},
+                                  {Operation::CloseDevice, 4},
+                                  {std::nullopt, 10},
+                                  {Operation::GenericVendorRead, 2}}));
+    for (std::size_t i = 0; i < korvan_sim::kOperationCount; ++i) {
+        const auto operation = static_cast<Operation>(i);
+        const std::string text = std::string(korvan_sim::OperationName(operation)) + "@5";
+        EXPECT_EQ(ParseFaults(text), (std::vector<Fault>{{operation, 5}})) << text;
+    }
+    const std::map<std::string, std::string> bad = {
+        {"DACDirect@0", "DACDirect@0"},
+        {"DACDirect", "DACDirect"},
+        {"dacdirect@1", "dacdirect@1"},
+        {"DACDirect@x", "DACDirect@x"},
+        {"DACDirect@1,", ""},
+        {",DACDirect@1", ""},
+        {"DACDirect@1, unplug@2", " unplug@2"},
+        {"Foo@1", "Foo@1"},
+        {"unplug@", "unplug@"},
+        {"@3", "@3"},
+        {"Unplug@3", "Unplug@3"},
+        {"DACDirect@1@2", "DACDirect@1@2"},
+        {"DACDirect@-1", "DACDirect@-1"},
+    };
+    for (const auto &[text, item] : bad) {
+        std::string badItem = "?";
+        EXPECT_FALSE(ParseFaults(text, &badItem)) << text;
+        EXPECT_EQ(badItem, item) << text;
+    }
+}
+
+TEST(Settings, Trace) {
+    EXPECT_EQ(ParseTrace("1"), true);
+    EXPECT_EQ(ParseTrace("0"), false);
+    for (const char *bad : {"", "yes", "true", "2", "01", " 1"}) {
+        EXPECT_FALSE(ParseTrace(bad)) << bad;
+    }
+}
+
+// An invalid value: one message naming the variable, the value and the
+// accepted forms, and saying which default is used instead.
+TEST(Settings, InvalidValuesAreReportedAndTheDefaultUsed) {
+    const SettingsReading reading = Read({{"KORVAN_SIM_DEVICES", "two"},
+                                          {"KORVAN_SIM_LATENCY", "fast"},
+                                          {"KORVAN_SIM_FAULT", "DACDirect@2,DACDirect@0"},
+                                          {"KORVAN_SIM_TRACE", "yes"}});
+    ASSERT_EQ(reading.messages.size(), 4U);
+    EXPECT_EQ(reading.messages[0],
+              "korvan simulator: KORVAN_SIM_DEVICES=\"two\" is not valid; accepted: a whole "
+              "number of devices from 0 to 32; using the default (1 device)");
+    EXPECT_EQ(reading.messages[1],
+              "korvan simulator: KORVAN_SIM_LATENCY=\"fast\" is not valid; accepted: "
+              "usb-high-speed, usb-full-speed, none, or a fixed time per transfer as a whole "
+              "number followed by us or ms (such as 250us or 2ms, at most 10000ms); using the "
+              "default (usb-high-speed)");
+    EXPECT_EQ(reading.messages[2],
+              "korvan simulator: KORVAN_SIM_FAULT=\"DACDirect@2,DACDirect@0\" is not valid (item "
+              "\"DACDirect@0\"); accepted: a comma-separated list (no blanks) of OPERATION@N (the "
+              "N-th call of that operation fails) and unplug@N (the device vanishes from the N-th "
+              "call of any operation on), N a whole number from 1, OPERATION one of GetDevices, "
+              "KORVAN_CloseDevice, ResolveDeviceIndex, DACDirect, DACSetBoardRange, DIO_ReadAll, "
+              "DIO_WriteAll, ADC_GetScanV, ADC_CSA_InitFastScanV, ADC_CSA_GetFastScanV, "
+              "ADC_CSA_ResetFastScanV, CTR_StartOutputFreq, GenericVendorRead, "
+              "GenericVendorWrite; using the default (no faults)");
+    EXPECT_EQ(reading.messages[3],
+              "korvan simulator: KORVAN_SIM_TRACE=\"yes\" is not valid; accepted: 1 (trace every "
+              "call) or 0 (no trace); using the default (0, no trace)");
+    EXPECT_EQ(reading.settings.devices, 1);
+    EXPECT_EQ(reading.settings.latency, Latency::UsbHighSpeed());
+    EXPECT_TRUE(reading.settings.faults.empty()) << "no part of an invalid plan is used";
+    EXPECT_FALSE(reading.settings.trace);
+}
+
+TEST(Settings, OneInvalidValueLeavesTheOthers) {
+    const SettingsReading reading =
+        Read({{"KORVAN_SIM_DEVICES", "33"}, {"KORVAN_SIM_LATENCY", "2ms"}});
+    ASSERT_EQ(reading.messages.size(), 1U);
+    EXPECT_NE(reading.messages[0].find("KORVAN_SIM_DEVICES=\"33\""), std::string::npos);
+    EXPECT_EQ(reading.settings.devices, 1);
+    EXPECT_EQ(reading.settings.latency, Latency::Fixed(milliseconds(2)));
+}
+
+} // namespace
