@@ -189,7 +189,7 @@ TEST_F(TForm1Test, StartsWithTheDefaultsOfTheTable) {
     EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_TRUE(form.Memo1->tabChangesFocus());
-    EXPECT_EQ(form.ButtonClear->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(form.ButtonClear->shortcut(), QKeySequence(QStringLiteral("Alt+C")));
 
     // The settings that a press of "Speed Test USB" would hand the run.
     const speedtest::TRunSettings settings = form.RunSettings();
@@ -500,6 +500,38 @@ TEST(TMemoLines, AddsEachLineAtTheEndIncludingEmptyOnes) {
     EXPECT_TRUE(lines.Lines().isEmpty());
     lines.AddLine("ünïcode µs");
     EXPECT_EQ(lines.Lines(), QStringList({QStringLiteral("ünïcode µs")}));
+}
+
+// Counts the paint events that reach a widget.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++Paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(TMemoLines, ShowsEachLineAtOnceWithoutHandlingOtherEvents) {
+    QPlainTextEdit memo;
+    memo.resize(300, 200);
+    memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+    ui::TMemoLines lines(memo);
+    TPaintCounter counter;
+    memo.viewport()->installEventFilter(&counter);
+    bool otherEventHandled = false;
+    QTimer::singleShot(0, &memo, [&otherEventHandled] { otherEventHandled = true; });
+
+    lines.AddLine("Starting 1000 loop DACDirect Test");
+
+    EXPECT_GE(counter.Paints, 1);
+    EXPECT_FALSE(otherEventHandled);
+    memo.viewport()->removeEventFilter(&counter);
 }
 
 } // namespace
