@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -19,6 +21,24 @@ TEST(Counter, RunsForwardAtItsFrequency) {
     EXPECT_GE(second, first);
 }
 
+// A counter whose frequency does not match its ticks (another unit, a
+// wrong divisor) runs forward and still gives every figure wrong. The
+// counter's interval lies inside the steady clock's, around a sleep of a
+// known length.
+TEST(Counter, MeasuresTheSameTimeAsTheSteadyClock) {
+    const auto steadyStart = std::chrono::steady_clock::now();
+    const std::int64_t counterStart = platform::CounterReading();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::int64_t counterStop = platform::CounterReading();
+    const auto steadyStop = std::chrono::steady_clock::now();
+
+    const double counterSeconds = static_cast<double>(counterStop - counterStart) /
+                                  static_cast<double>(platform::CounterFrequency());
+    const double steadySeconds = std::chrono::duration<double>(steadyStop - steadyStart).count();
+    EXPECT_GE(counterSeconds, 0.050 * 0.95);
+    EXPECT_LE(counterSeconds, steadySeconds * 1.05);
+}
+
 TEST(Pause, LastsAtLeastOneMillisecond) {
     const std::int64_t start = platform::CounterReading();
     platform::PauseOneMillisecond();
@@ -26,6 +46,7 @@ TEST(Pause, LastsAtLeastOneMillisecond) {
     EXPECT_GE(elapsed * 1000, platform::CounterFrequency());
 }
 
+#if !defined(_WIN32)
 // Sets one environment variable for the life of the object.
 class ScopedEnvironment {
 public:
@@ -73,5 +94,6 @@ TEST(DecimalSeparatorProcess, LeavesTheGlobalLocaleAlone) {
     (void)platform::UserDecimalSeparator();
     EXPECT_EQ(std::string(std::localeconv()->decimal_point), ".");
 }
+#endif
 
 } // namespace

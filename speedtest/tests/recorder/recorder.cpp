@@ -106,13 +106,8 @@ speedtest::TRunClock Clock() {
     return speedtest::TRunClock{&RecordedFrequency, &RecordedReading, &RecordedPause};
 }
 
-speedtest::TEventPump Pump(std::function<void()> action) {
-    return [action = std::move(action)] {
-        Current().events.emplace_back("pump");
-        if (action) {
-            action();
-        }
-    };
+void RecordPump() {
+    Current().events.emplace_back("pump");
 }
 
 void Sink::AddLine(std::string_view line) {

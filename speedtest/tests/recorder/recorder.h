@@ -7,7 +7,18 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// The recorder is a shared library, like the device library it stands in
+// for; on Windows its own functions are imported as well.
+#if defined(_WIN32) && defined(RECORDER_BUILDING_LIBRARY)
+#define RECORDER_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define RECORDER_API __declspec(dllimport)
+#else
+#define RECORDER_API
+#endif
 
 // A device library that records every call, in one sequence with the
 // counter readings, pauses, pump calls and result lines of a run, so tests
@@ -31,29 +42,42 @@ struct Script {
 };
 
 // Starts a new recording with the given script.
-void Reset(Script script = {});
+RECORDER_API void Reset(Script script = {});
 
 // Everything recorded since Reset, one entry per event:
 //   library calls as "DACDirect(0, 0, 1)", data sent to the device as hex
 //   bytes "[01 02]", vendor requests in hex;
 //   "reading N" for a counter reading, "pause", "pump";
 //   "line: TEXT" for a line the run added.
-const std::vector<std::string> &Events();
+RECORDER_API const std::vector<std::string> &Events();
 
 // Library calls only, without the other events.
-std::vector<std::string> Calls();
+RECORDER_API std::vector<std::string> Calls();
 
 // Lines the run added, in order.
-std::vector<std::string> Lines();
+RECORDER_API std::vector<std::string> Lines();
 
 // A clock that records its readings and pauses.
-speedtest::TRunClock Clock();
+RECORDER_API speedtest::TRunClock Clock();
+
+// Records one call of the pump.
+RECORDER_API void RecordPump();
 
 // A pump that records its calls and then runs the given action, if any.
-speedtest::TEventPump Pump(std::function<void()> action = {});
+// Defined here, in the test program, so that what the action throws never
+// passes through the library's frames: a DLL linked with its own copy of
+// the compiler's runtime cannot unwind them on 32-bit Windows.
+inline speedtest::TEventPump Pump(std::function<void()> action = {}) {
+    return [action = std::move(action)] {
+        RecordPump();
+        if (action) {
+            action();
+        }
+    };
+}
 
 // A sink that records its lines.
-class Sink : public speedtest::TResultSink {
+class RECORDER_API Sink : public speedtest::TResultSink {
 public:
     void AddLine(std::string_view line) override;
     void ClearLines() override;
