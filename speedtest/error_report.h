@@ -10,7 +10,9 @@ namespace speedtest {
 // ends in a letter or digit reads as a sentence.
 inline std::string ErrorReportText(std::string_view message) {
     std::string text(message);
-    if (!text.empty() && text.back() > '.') {
+    // Compared as unsigned, so a message ending in a non-ASCII letter is a
+    // sentence too.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
         text += '.';
     }
     return text;

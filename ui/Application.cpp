@@ -1,5 +1,7 @@
 #include "ui/Application.h"
 
+#include "speedtest/error_report.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,10 +19,7 @@ QString ApplicationTitle() {
 }
 
 QString ReportedMessage(const QString &message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) {
-        return message + QLatin1Char('.');
-    }
-    return message;
+    return QString::fromStdString(speedtest::ErrorReportText(message.toStdString()));
 }
 
 void ProcessMessages() {
