@@ -1,0 +1,25 @@
+# Tests of the Windows builds that need every target defined.
+
+# korvan.dll exports the operations under their plain names, the same as the
+# ELF library, and the tool imports nothing else from it. Read from the
+# binaries, so it holds for builds that cannot run here (32-bit).
+add_test(NAME korvan_dll_interface
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:korvan>
+                 -DEXPECTED_FROM=${PROJECT_SOURCE_DIR}/device/sim/korvan.map
+                 -DPROGRAMS=$<TARGET_FILE:ostrel-speedtest-cli>
+                 -P ${CMAKE_CURRENT_LIST_DIR}/CheckDllInterface.cmake)
+
+# The test programs run under Wine (scripts/wine-run, the toolchain's
+# emulator). Making a Wine prefix takes several seconds, longer than CTest
+# waits for a test program to list its tests, so the build makes it ready.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(wine_bits 64)
+  else()
+    set(wine_bits 32)
+  endif()
+  add_custom_target(wine_prefix ALL
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --prepare ${wine_bits}
+    COMMENT "Making the Wine prefix for the tests ready"
+    VERBATIM)
+endif()
