@@ -1,0 +1,160 @@
+#include "bench/bench_support.h"
+
+#include "platform/decimal_separator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+constexpr std::string_view kResultStart = "Time taken for ";
+constexpr std::string_view kFigureStart = " was: ";
+constexpr std::string_view kFigureEnd = "ms per transaction (average)";
+
+// Five significant digits: enough to tell figures 0.1% apart.
+std::string Formatted(const TSpread &spread, const std::string &unit) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.5g %s [%.5g, %.5g]", spread.Median, unit.c_str(),
+                  spread.Min, spread.Max);
+    return text;
+}
+
+} // namespace
+
+double ReportedMsPerCall(const std::vector<std::string> &lines) {
+    const auto line = std::find_if(lines.rbegin(), lines.rend(), [](const std::string &text) {
+        return text.starts_with(kResultStart);
+    });
+    if (line == lines.rend()) {
+        throw std::runtime_error("the run reported no figure");
+    }
+    const std::size_t start = line->find(kFigureStart);
+    const std::size_t end = line->rfind(kFigureEnd);
+    if (start == std::string::npos || end == std::string::npos || end < start) {
+        throw std::runtime_error("no figure in: " + *line);
+    }
+    // The figure carries the user's decimal separator; from_chars wants '.'.
+    std::string figure =
+        line->substr(start + kFigureStart.size(), end - start - kFigureStart.size());
+    const std::string separator = platform::UserDecimalSeparator();
+    if (separator != ".") {
+        if (const std::size_t at = figure.find(separator); at != std::string::npos) {
+            figure.replace(at, separator.size(), ".");
+        }
+    }
+    double value = 0;
+    const auto parsed = std::from_chars(figure.data(), figure.data() + figure.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != figure.data() + figure.size()) {
+        throw std::runtime_error("figure does not parse: " + figure);
+    }
+    return value;
+}
+
+speedtest::TRunSettings OnlyTest(speedtest::TSpeedTestId id, std::uint16_t loopCount) {
+    speedtest::TRunSettings settings;
+    settings.LoopCount = loopCount;
+    settings.Enable(id);
+    return settings;
+}
+
+void UseSimulatorLatency(const char *profile) {
+    setenv("KORVAN_SIM_LATENCY", profile, 1);
+}
+
+void TRecordingReporter::ReportRuns(const std::vector<Run> &runs) {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs) {
+        if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            Times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+    }
+}
+
+const std::vector<double> &TRecordingReporter::Times(const std::string &benchmark) const {
+    static const std::vector<double> kNone;
+    const auto found = Times_.find(benchmark);
+    return found == Times_.end() ? kNone : found->second;
+}
+
+bool RunInterleaved(int argc, char **argv, TRecordingReporter &reporter) {
+    std::vector<char *> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave); // a later flag still wins
+    int count = static_cast<int>(arguments.size());
+    // Colour only on a terminal, unless asked otherwise.
+    bool colour = isatty(STDOUT_FILENO) != 0;
+    for (char *argument : arguments) {
+        const std::string_view text(argument);
+        if (text.starts_with("--benchmark_color=")) {
+            colour = text != "--benchmark_color=false" && text != "--benchmark_color=no";
+        }
+    }
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+        return false;
+    }
+    reporter.UseColour(colour);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}
+
+TSpread SpreadOf(std::vector<double> values) {
+    if (values.empty()) {
+        return {};
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+TComparison Compare(std::string item, std::string unit, const std::vector<double> &figure,
+                    const std::vector<double> &baseline) {
+    const std::size_t pairs = std::min(figure.size(), baseline.size());
+    std::vector<double> ratios;
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        ratios.push_back(figure[i] / baseline[i]);
+        differences.push_back(figure[i] - baseline[i]);
+    }
+    TComparison row;
+    row.Item = std::move(item);
+    row.Unit = std::move(unit);
+    row.Figure = SpreadOf(figure);
+    row.Baseline = SpreadOf(baseline);
+    row.Ratio = SpreadOf(ratios);
+    row.Difference = SpreadOf(differences);
+    return row;
+}
+
+void PrintRow(const TComparison &row) {
+    static bool headerPrinted = false;
+    if (!headerPrinted) {
+        std::printf(
+            "\n| Measurement | Figure: median [min, max] | Baseline | Ratio | Goal | Met |\n"
+            "|---|---|---|---|---|---|\n");
+        headerPrinted = true;
+    }
+    char ratio[96];
+    std::snprintf(ratio, sizeof ratio, "%.4f [%.4f, %.4f]", row.Ratio.Median, row.Ratio.Min,
+                  row.Ratio.Max);
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", row.Item.c_str(),
+                Formatted(row.Figure, row.Unit).c_str(), Formatted(row.Baseline, row.Unit).c_str(),
+                ratio, row.Goal.c_str(), row.Met ? "yes" : "no");
+    if (!row.Note.empty()) {
+        std::printf("Note: %s\n", row.Note.c_str());
+    }
+    std::fflush(stdout);
+}
+
+} // namespace bench

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "speedtest/types.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the benchmark programs share: a sink that keeps the run's lines, the
+// figure read back from them, a reporter that keeps each repetition's time,
+// and the summary rows that compare a figure with its baseline.
+namespace bench {
+
+// Keeps the lines of a run, as the results box would show them.
+class TCapturedLines : public speedtest::TResultSink {
+public:
+    void AddLine(std::string_view line) override { Lines_.emplace_back(line); }
+    void ClearLines() override { Lines_.clear(); }
+    const std::vector<std::string> &Lines() const { return Lines_; }
+
+private:
+    std::vector<std::string> Lines_;
+};
+
+// The figure of the last "Time taken for ..." line in milliseconds, read
+// back from the text as the user sees it. Throws std::runtime_error when
+// there is no such line or its figure does not parse.
+double ReportedMsPerCall(const std::vector<std::string> &lines);
+
+// Settings of a run of one catalogue entry.
+speedtest::TRunSettings OnlyTest(speedtest::TSpeedTestId id, std::uint16_t loopCount);
+
+// Sets the simulator's timing profile for this process. The simulator reads
+// it at its first call, so this must come before any device call.
+void UseSimulatorLatency(const char *profile);
+
+// Prints Google Benchmark's console output and keeps, per benchmark, the
+// real time per iteration of every repetition (in the benchmark's unit),
+// in the order the repetitions ran.
+class TRecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override;
+    void UseColour(bool colour) { output_options_ = colour ? OO_ColorTabular : OO_Tabular; }
+    // Empty when the benchmark did not run (filtered out, or failed).
+    const std::vector<double> &Times(const std::string &benchmark) const;
+
+private:
+    std::map<std::string, std::vector<double>> Times_;
+};
+
+// Runs the registered benchmarks with their repetitions interleaved at
+// random, so that a slow spell of the machine spreads over every benchmark
+// instead of falling on one. Returns false when the arguments were invalid.
+bool RunInterleaved(int argc, char **argv, TRecordingReporter &reporter);
+
+// Median, smallest and largest of a set of values.
+struct TSpread {
+    double Median = 0;
+    double Min = 0;
+    double Max = 0;
+};
+TSpread SpreadOf(std::vector<double> values);
+
+// One row of the results table: a figure against its baseline.
+struct TComparison {
+    std::string Item;   // what is measured
+    std::string Unit;   // of figure and baseline ("ns", "ms")
+    TSpread Figure;     // over the repetitions
+    TSpread Baseline;   // over the repetitions
+    TSpread Ratio;      // figure / baseline, per repetition
+    TSpread Difference; // figure - baseline, per repetition
+    std::string Goal;   // as the reader sees it
+    bool Met = false;   // of the median
+    std::string Note;   // anything the row needs said
+};
+
+// Per repetition i: ratio figure[i] / baseline[i] and difference
+// figure[i] - baseline[i], over as many repetitions as both have.
+TComparison Compare(std::string item, std::string unit, const std::vector<double> &figure,
+                    const std::vector<double> &baseline);
+
+// Prints the row as a Markdown table row, after a header line the first
+// time; both start with "| " so scripts can pick them out. A note follows
+// on a line of its own that starts with "Note: ".
+void PrintRow(const TComparison &row);
+
+} // namespace bench

@@ -1,0 +1,46 @@
+#include "bench/first_paint_signal.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+class TFirstPaintWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !Seen_) {
+            Seen_ = true;
+            // Queued, so it runs after the whole window has been painted
+            // and flushed, not in the middle of its first paint.
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    const char shown = 's';
+                    static_cast<void>(write(kShownDescriptor, &shown, 1));
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool Seen_ = false;
+};
+
+} // namespace
+
+void SignalWhenFirstPainted(QWidget &window) {
+    window.installEventFilter(new TFirstPaintWatcher(&window));
+}
+
+} // namespace bench
