@@ -13,14 +13,17 @@
 #include "ui/MainUnit.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,18 @@ void Settle() {
     }
 }
 
+// Runs the action from the application's event loop, as a button's click
+// handler runs, so that events are pumped from inside a handler in the
+// benchmark as in the window.
+void FromEventLoop(const std::function<void()> &action) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        action();
+        loop.quit();
+    });
+    loop.exec();
+}
+
 std::vector<std::string> ResultLines() {
     std::vector<std::string> lines;
     for (const QString &line : Form->Memo1Lines.Lines()) {
@@ -49,7 +64,7 @@ std::vector<std::string> ResultLines() {
     return lines;
 }
 
-// A press of "Speed Test USB" with only the C3 test ticked, as the window
+// A click on "Speed Test USB" with only the C3 test ticked, as the window
 // starts.
 void BM_C3WindowPump(benchmark::State &state) {
     Form->LoopCountEdit->setText(QString::number(kLoops));
@@ -57,7 +72,7 @@ void BM_C3WindowPump(benchmark::State &state) {
         Form->Memo1Lines.ClearLines();
         Settle();
         try {
-            Form->Button1Click(Form->Button1);
+            FromEventLoop([] { Form->Button1->click(); });
             state.SetIterationTime(bench::ReportedMsPerCall(ResultLines()) / 1e3);
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());
@@ -92,17 +107,21 @@ BENCHMARK(BM_C3EmptyPump)
     ->Iterations(kRunsPerRepetition)
     ->Repetitions(kRepetitions);
 
-// The toolkit's operation on its own, timed as the run times its passes.
+// The toolkit's operation on its own, called from an event handler as the
+// window's pump is, timed as the run times its passes.
 void BM_ProcessEventsBare(benchmark::State &state) {
     const double secondsPerTick = 1.0 / static_cast<double>(platform::CounterFrequency());
     for (auto _ : state) {
         Settle();
-        const std::int64_t start = platform::CounterReading();
-        for (std::uint16_t pass = 0; pass < kLoops; ++pass) {
-            QCoreApplication::processEvents();
-        }
-        const std::int64_t stop = platform::CounterReading();
-        state.SetIterationTime(static_cast<double>(stop - start) * secondsPerTick / kLoops);
+        std::int64_t ticks = 0;
+        FromEventLoop([&ticks] {
+            const std::int64_t start = platform::CounterReading();
+            for (std::uint16_t pass = 0; pass < kLoops; ++pass) {
+                QCoreApplication::processEvents();
+            }
+            ticks = platform::CounterReading() - start;
+        });
+        state.SetIterationTime(static_cast<double>(ticks) * secondsPerTick / kLoops);
     }
 }
 BENCHMARK(BM_ProcessEventsBare)

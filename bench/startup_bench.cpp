@@ -1,11 +1,14 @@
 // Window start-up: from the start of a process to its window first painted,
-// on the offscreen platform, for three programs:
-//   - the window program,
-//   - the baseline, the smallest Qt program that shows a window with text
-//     (a "Hello world!" button),
-//   - an empty Qt window, with no text, for comparison.
-// Each round starts all three once, in rotating order, so that a slow spell
-// of the machine falls on all of them; the ratios are taken per round.
+// on the offscreen platform. The probes:
+//   - the window program (its own start, ui::RunWindowProgram);
+//   - the baseline: a minimal Qt program showing a window of the same size
+//     with one line of text. The size is the window program's, which its
+//     layout fixes; text makes the toolkit load its font database, as any
+//     window with text does;
+//   - for comparison, the classic "Hello world!" button at its own small
+//     size, and an empty window of the same size with no text.
+// Each round starts every probe once, in rotating order, so that a slow
+// spell of the machine falls on all of them; ratios are taken per round.
 //
 // Usage: bench-startup [ROUNDS]   (default 15, after 2 unrecorded rounds)
 #include "bench/bench_support.h"
@@ -74,12 +77,29 @@ double MillisecondsToShown(const char *probe) {
     return std::chrono::duration<double, std::milli>(stop - start).count();
 }
 
-void PrintTimes(const char *name, const std::vector<double> &times) {
-    std::printf("%-28s", name);
-    for (const double time : times) {
+struct TProbe {
+    const char *Name;
+    const char *Path;
+    std::vector<double> Times; // per round, in milliseconds
+};
+
+void PrintTimes(const TProbe &probe) {
+    std::printf("%-34s", probe.Name);
+    for (const double time : probe.Times) {
         std::printf(" %6.1f", time);
     }
     std::printf("  ms\n");
+}
+
+// "against NAME of T ms [min, max]: ratio R [min, max]"
+std::string AgainstText(const TProbe &window, const TProbe &other) {
+    const bench::TComparison comparison = bench::Compare("", "ms", window.Times, other.Times);
+    char text[200];
+    std::snprintf(text, sizeof text, "against %s of %.5g ms [%.5g, %.5g]: ratio %.4f [%.4f, %.4f]",
+                  other.Name, comparison.Baseline.Median, comparison.Baseline.Min,
+                  comparison.Baseline.Max, comparison.Ratio.Median, comparison.Ratio.Min,
+                  comparison.Ratio.Max);
+    return text;
 }
 
 } // namespace
@@ -103,18 +123,20 @@ int main(int argc, char **argv) {
         setenv("XDG_RUNTIME_DIR", runtimeFolder, 1);
     }
 
-    // The probes and what each round measured, in that order.
-    const std::array<const char *, 3> probes{OSTREL_WINDOW_PROBE, OSTREL_MINIMAL_PROBE,
-                                             OSTREL_EMPTY_PROBE};
-    std::array<std::vector<double>, 3> times;
+    std::array<TProbe, 4> probes{{
+        {"window program", OSTREL_WINDOW_PROBE, {}},
+        {"minimal Qt window, same size, text", OSTREL_MINIMAL_PROBE, {}},
+        {"\"Hello world!\" button, own size", OSTREL_HELLO_PROBE, {}},
+        {"empty Qt window, same size", OSTREL_EMPTY_PROBE, {}},
+    }};
     try {
         for (int round = -kWarmUpRounds; round < rounds; ++round) {
-            const std::size_t first = static_cast<std::size_t>(round + kWarmUpRounds);
+            const auto first = static_cast<std::size_t>(round + kWarmUpRounds);
             for (std::size_t k = 0; k < probes.size(); ++k) {
-                const std::size_t probe = (first + k) % probes.size();
-                const double time = MillisecondsToShown(probes[probe]);
+                TProbe &probe = probes[(first + k) % probes.size()];
+                const double time = MillisecondsToShown(probe.Path);
                 if (round >= 0) {
-                    times[probe].push_back(time);
+                    probe.Times.push_back(time);
                 }
             }
         }
@@ -125,31 +147,21 @@ int main(int argc, char **argv) {
     if (ownRuntimeFolder) {
         rmdir(runtimeFolder);
     }
-    const std::vector<double> &window = times[0];
-    const std::vector<double> &minimal = times[1];
-    const std::vector<double> &empty = times[2];
 
     std::printf("Process start to window painted, per round:\n");
-    PrintTimes("window program", window);
-    PrintTimes("minimal Qt window program", minimal);
-    PrintTimes("empty Qt window", empty);
+    for (const TProbe &probe : probes) {
+        PrintTimes(probe);
+    }
 
+    const TProbe &window = probes[0];
     bench::TComparison row = bench::Compare(
         "4. Window start-up: process start to window painted (offscreen), against a minimal Qt "
-        "window program with text",
-        "ms", window, minimal);
+        "window program of the same size with one line of text",
+        "ms", window.Times, probes[1].Times);
     row.Goal = "<= 1.3x";
     row.Met = row.Ratio.Median <= 1.3;
-    const bench::TComparison againstEmpty = bench::Compare("", "ms", window, empty);
-    char note[300];
-    std::snprintf(note, sizeof note,
-                  "%d rounds; the ratio is the median of the rounds' ratios. Against an empty Qt "
-                  "window (no text, no font database) of %.5g ms [%.5g, %.5g]: ratio %.4f "
-                  "[%.4f, %.4f]",
-                  rounds, againstEmpty.Baseline.Median, againstEmpty.Baseline.Min,
-                  againstEmpty.Baseline.Max, againstEmpty.Ratio.Median, againstEmpty.Ratio.Min,
-                  againstEmpty.Ratio.Max);
-    row.Note = note;
+    row.Note = std::to_string(rounds) + " rounds, ratios per round; the window program " +
+               AgainstText(window, probes[2]) + "; " + AgainstText(window, probes[3]);
     bench::PrintRow(row);
     return 0;
 }

@@ -1,16 +1,19 @@
-// The baseline of the start-up benchmark: the smallest Qt Widgets program
-// that shows a window with text in it, a "Hello world!" button. Text is
-// what makes the toolkit load its font database, which every real window
-// pays for. It tells the start-up timer when its window has first been
-// painted and then ends.
+// The baseline of the start-up benchmark: the least a Qt Widgets program
+// does to show a window of the window program's size with one line of
+// text. It tells the start-up timer when its window has first been painted
+// and then ends.
 #include "bench/first_paint_signal.h"
 
 #include <QApplication>
-#include <QPushButton>
+#include <QLabel>
+#include <QWidget>
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    QPushButton window(QStringLiteral("Hello world!"));
+    QWidget window;
+    window.resize(740, 871);
+    QLabel text(QStringLiteral("Hello world!"), &window);
+    text.move(8, 8);
     window.show();
     bench::SignalWhenFirstPainted(window);
     return QApplication::exec();
