@@ -29,7 +29,9 @@
 
 namespace {
 
-constexpr std::uint16_t kLoops = 20000;
+// Long runs, so that the one-off work of a click (the button repainting
+// itself on the first pass) spreads over many passes.
+constexpr std::uint16_t kLoops = 50000;
 constexpr int kRunsPerRepetition = 5;
 constexpr int kRepetitions = 9;
 

@@ -2,6 +2,10 @@
 // the figure the run reports against a bare loop of the same call, on the
 // simulated device with no added time, so that only the call's own cost and
 // what surrounds it remain.
+//
+// The two are measured as pairs, back to back and in alternating order:
+// the cost of a call drifts as the machine does (which core, what else
+// runs), and a pair sees the same machine.
 #include "bench/bench_support.h"
 #include "device/korvan.h"
 #include "platform/counter.h"
@@ -10,59 +14,82 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace {
 
 // The most passes one run can make: the one-off costs of a timed interval
 // (its two counter readings) weigh least.
 constexpr std::uint16_t kLoops = 65535;
-constexpr int kRunsPerRepetition = 30;
+constexpr int kPairsPerRepetition = 30;
 constexpr int kRepetitions = 9;
+
+// Nanoseconds per call of every pair, in the order measured.
+std::vector<double> ReportedNs;
+std::vector<double> BareNs;
+// Which of a pair goes first; it alternates from pair to pair.
+bool BareFirst = true;
 
 // The call as a caller of the library would time it by hand: the same
 // passes between the same two counter readings, with nothing around them.
-void BM_DacDirectBareLoop(benchmark::State &state) {
-    GetDevices();
-    const std::int32_t device = ResolveDeviceIndex(ONLY_DEVICE);
-    std::uint32_t errors = 0;
-    const double secondsPerTick = 1.0 / static_cast<double>(platform::CounterFrequency());
-    for (auto _ : state) {
-        const std::int64_t start = platform::CounterReading();
-        for (std::uint16_t pass = 0; pass < kLoops; ++pass) {
-            errors |= DACDirect(device, 0, 0);
-        }
-        const std::int64_t stop = platform::CounterReading();
-        state.SetIterationTime(static_cast<double>(stop - start) * secondsPerTick / kLoops);
+double BareLoopNsPerCall(std::int32_t device, std::uint32_t &errors) {
+    const std::int64_t start = platform::CounterReading();
+    for (std::uint16_t pass = 0; pass < kLoops; ++pass) {
+        errors |= DACDirect(device, 0, 0);
     }
-    if (errors != 0) {
-        state.SkipWithError("DACDirect failed");
-    }
+    const std::int64_t stop = platform::CounterReading();
+    return static_cast<double>(stop - start) * 1e9 /
+           static_cast<double>(platform::CounterFrequency()) / kLoops;
 }
-BENCHMARK(BM_DacDirectBareLoop)
-    ->UseManualTime()
-    ->Iterations(kRunsPerRepetition)
-    ->Repetitions(kRepetitions);
 
 // The figure of the DACDirect test as the run writes it.
-void BM_DacDirectReportedByRun(benchmark::State &state) {
+double ReportedNsPerCall(const speedtest::TRunSettings &settings, bench::TCapturedLines &lines) {
+    lines.ClearLines();
+    speedtest::RunSpeedTest(settings, lines, [] {});
+    return bench::ReportedMsPerCall(lines.Lines()) * 1e6;
+}
+
+// Manual time: the run's figure. Counter bare_loop_ns: the bare loop's.
+void BM_DacDirectFrameOverhead(benchmark::State &state) {
     const speedtest::TRunSettings settings =
         bench::OnlyTest(speedtest::TSpeedTestId::cbDACDirect1, kLoops);
     bench::TCapturedLines lines;
+    GetDevices();
+    const std::int32_t device = ResolveDeviceIndex(ONLY_DEVICE);
+    std::uint32_t errors = 0;
+    double bareTotal = 0;
     for (auto _ : state) {
-        lines.ClearLines();
+        double bare = 0;
+        double reported = 0;
         try {
-            speedtest::RunSpeedTest(settings, lines, [] {});
-            state.SetIterationTime(bench::ReportedMsPerCall(lines.Lines()) / 1e3);
+            if (BareFirst) {
+                bare = BareLoopNsPerCall(device, errors);
+                reported = ReportedNsPerCall(settings, lines);
+            } else {
+                reported = ReportedNsPerCall(settings, lines);
+                bare = BareLoopNsPerCall(device, errors);
+            }
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());
             break;
         }
+        BareFirst = !BareFirst;
+        ReportedNs.push_back(reported);
+        BareNs.push_back(bare);
+        bareTotal += bare;
+        state.SetIterationTime(reported * 1e-9);
     }
+    if (errors != 0) {
+        state.SkipWithError("DACDirect failed");
+    }
+    state.counters["bare_loop_ns"] =
+        benchmark::Counter(bareTotal, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DacDirectReportedByRun)
+BENCHMARK(BM_DacDirectFrameOverhead)
     ->UseManualTime()
-    ->Iterations(kRunsPerRepetition)
+    ->Iterations(kPairsPerRepetition)
     ->Repetitions(kRepetitions);
 
 } // namespace
@@ -73,20 +100,18 @@ int main(int argc, char **argv) {
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;
     }
-    const auto &reported = reporter.Times("BM_DacDirectReportedByRun");
-    const auto &bare = reporter.Times("BM_DacDirectBareLoop");
-    if (reported.empty() || bare.empty()) {
-        return 0; // one of them was filtered out: nothing to compare
+    if (ReportedNs.empty()) {
+        return 0; // filtered out
     }
     bench::TComparison row = bench::Compare(
         "1. Frame overhead: DACDirect test as reported by the run, against a bare loop of "
         "DACDirect (latency none)",
-        "ns", reported, bare);
+        "ns", ReportedNs, BareNs);
     row.Goal = "<= 1.05x, or within 2 ns";
     row.Met = row.Ratio.Median <= 1.05 || row.Difference.Median <= 2.0;
-    char note[160];
-    std::snprintf(note, sizeof note, "frame overhead: difference %+.2f ns per call [%+.2f, %+.2f]",
-                  row.Difference.Median, row.Difference.Min, row.Difference.Max);
+    char note[200];
+    std::snprintf(note, sizeof note, "%zu pairs; the run adds %+.2f ns per call [%+.2f, %+.2f]",
+                  ReportedNs.size(), row.Difference.Median, row.Difference.Min, row.Difference.Max);
     row.Note = note;
     bench::PrintRow(row);
     return 0;

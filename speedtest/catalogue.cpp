@@ -119,6 +119,25 @@ void FastScanAfterReport(TRunState &state) {
     CTR_StartOutputFreq(state.Device, 0, &state.Hz);
 }
 
+// The timed loop of one body; the body is a template argument so that it is
+// compiled into the loop instead of being called through a pointer.
+template <TBody Body> bool TimedPasses(TRunState &state, std::uint16_t count) {
+    for (std::uint16_t pass = 0; pass < count; ++pass) {
+        if (!Body(state)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An entry with its body's timed loop.
+template <TBody Body>
+constexpr TSpeedTestDef Entry(TSpeedTestId id, std::string_view startSuffix,
+                              std::string_view resultLabel, THook setUp = nullptr,
+                              THook afterStop = nullptr, THook afterReport = nullptr) {
+    return {id, startSuffix, resultLabel, Body, &TimedPasses<Body>, setUp, afterStop, afterReport};
+}
+
 using enum TSpeedTestId;
 
 constexpr std::string_view kDacStart = " loop DACDirect Test";
@@ -126,23 +145,28 @@ constexpr std::string_view kDacResult = " loops of DACDirect was: ";
 constexpr std::string_view kFirmwareDacResult = " loops of FW get-scan + DACDirect was: ";
 
 constexpr std::array<TSpeedTestDef, kSpeedTestCount> kCatalogue{{
-    {cbDACDirect1, kDacStart, kDacResult, &DacDirectBody},
-    {cbDIO_ReadAll1, " loop DIO_ReadAll Test", " loops of DIO_ReadAll was: ", &DioReadAllBody},
-    {cbDIO_WriteAll1, " loop DIO_WriteAll Test", " loops of DIO_WriteAll was: ", &DioWriteAllBody},
-    {cbDACDirect2, kDacStart, kDacResult, &DacDirectBody},
-    {cbGetScanV, " loop ADC_GetScanV Test", " loops of ADC_GetScanV was: ", &GetScanBody},
-    {cbGetFastScan, " loop ADC_CSA_GetFastScanV  Test", " loops of ADC_CSA_GetFastScanV was: ",
-     &GetFastScanBody, &FastScanSetUp, &FastScanAfterStop, &FastScanAfterReport},
-    {cbDACDirect3, kDacStart, kDacResult, &DacDirectBody},
-    {cbGenericWrite1, " loop GenericVendorWrite 1 bytes Test",
-     " loops of GenericVendorWrite 1 bytes was: ", &VendorWriteByteBody},
-    {cbCustomerTest, " loop customer Test", " loops of ADC_CSA_GetFastScanV + DACDirect was: ",
-     &FastScanThenDacBody, &FastScanSetUp, &FastScanAfterStop, &FastScanAfterReport},
-    {cbFWScan, " loop firmware get-scan Test", " loops of FW get-scan was: ", &FirmwareScanBody},
-    {cbFWCustomer, " loop firmware customer Test", kFirmwareDacResult, &FirmwareScanThenDacBody},
-    {cbFWPCustomer, " loop firmware customer Test (w/ pause)", kFirmwareDacResult,
-     &FirmwareScanThenDacPausedBody},
-    {cbC3Scan, " loop C3 get-scan Test", " loops of C3 get-scan was: ", &StatusReadBody},
+    Entry<&DacDirectBody>(cbDACDirect1, kDacStart, kDacResult),
+    Entry<&DioReadAllBody>(cbDIO_ReadAll1, " loop DIO_ReadAll Test", " loops of DIO_ReadAll was: "),
+    Entry<&DioWriteAllBody>(cbDIO_WriteAll1, " loop DIO_WriteAll Test",
+                            " loops of DIO_WriteAll was: "),
+    Entry<&DacDirectBody>(cbDACDirect2, kDacStart, kDacResult),
+    Entry<&GetScanBody>(cbGetScanV, " loop ADC_GetScanV Test", " loops of ADC_GetScanV was: "),
+    Entry<&GetFastScanBody>(cbGetFastScan, " loop ADC_CSA_GetFastScanV  Test",
+                            " loops of ADC_CSA_GetFastScanV was: ", &FastScanSetUp,
+                            &FastScanAfterStop, &FastScanAfterReport),
+    Entry<&DacDirectBody>(cbDACDirect3, kDacStart, kDacResult),
+    Entry<&VendorWriteByteBody>(cbGenericWrite1, " loop GenericVendorWrite 1 bytes Test",
+                                " loops of GenericVendorWrite 1 bytes was: "),
+    Entry<&FastScanThenDacBody>(cbCustomerTest, " loop customer Test",
+                                " loops of ADC_CSA_GetFastScanV + DACDirect was: ", &FastScanSetUp,
+                                &FastScanAfterStop, &FastScanAfterReport),
+    Entry<&FirmwareScanBody>(cbFWScan, " loop firmware get-scan Test",
+                             " loops of FW get-scan was: "),
+    Entry<&FirmwareScanThenDacBody>(cbFWCustomer, " loop firmware customer Test",
+                                    kFirmwareDacResult),
+    Entry<&FirmwareScanThenDacPausedBody>(cbFWPCustomer, " loop firmware customer Test (w/ pause)",
+                                          kFirmwareDacResult),
+    Entry<&StatusReadBody>(cbC3Scan, " loop C3 get-scan Test", " loops of C3 get-scan was: "),
 }};
 
 constexpr std::array<std::string_view, kSpeedTestCount> kNames{

@@ -22,12 +22,10 @@ constexpr std::int32_t kHighestDeviceIndex = 31;
 // the whole run.
 bool TimeBody(const TSpeedTestDef &test, TRunState &state) {
     const std::uint16_t loopCount = state.Settings.LoopCount;
-    const TBody body = test.Body;
+    const TPasses passes = test.Passes;
     state.StartReading = state.Clock.Reading();
-    for (std::uint16_t pass = 0; pass < loopCount; ++pass) {
-        if (!body(state)) {
-            return false;
-        }
+    if (!passes(state, loopCount)) {
+        return false;
     }
     state.StopReading = state.Clock.Reading();
     return true;
