@@ -1,11 +1,14 @@
 // What the window's event pump adds to each pass of the C3 test, against a
-// bare call of the toolkit's operation that handles pending events. All
-// three measurements run in one process, with the window shown on the
-// offscreen platform and no events pending, on the simulated device with no
-// added time:
-//   - the C3 figure of a run started from the window (its pump inside),
+// bare call of the toolkit's operation that handles pending events. All of
+// it runs in one process, with the window shown on the offscreen platform
+// and no events pending, on the simulated device with no added time. Each
+// sample is three measurements back to back, in rotating order, since the
+// machine's speed drifts and a sample should see one machine:
+//   - the C3 figure of a run started by a click on the window's button
+//     (the window's pump inside),
 //   - the C3 figure of the same run with a pump that does nothing,
-//   - QCoreApplication::processEvents() called in a bare loop.
+//   - QCoreApplication::processEvents() called in a bare loop from an event
+//     handler, as the pump is.
 // The first less the second is the pump's cost per pass.
 #include "bench/bench_support.h"
 #include "platform/counter.h"
@@ -20,7 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -31,11 +36,18 @@ namespace {
 
 // Long runs, so that the one-off work of a click (the button repainting
 // itself on the first pass) spreads over many passes.
-constexpr std::uint16_t kLoops = 50000;
-constexpr int kRunsPerRepetition = 5;
+constexpr std::uint16_t kLoops = 20000;
+constexpr int kSamplesPerRepetition = 5;
 constexpr int kRepetitions = 9;
 
 TForm1 *Form = nullptr;
+
+// Nanoseconds per pass of every sample, in the order measured.
+std::vector<double> WindowPumpNs;
+std::vector<double> EmptyPumpNs;
+std::vector<double> BareNs;
+// Which measurement of a sample goes first; it rotates.
+std::size_t FirstMeasurement = 0;
 
 // Handles what showing the window or clearing its results box left
 // pending, so that every measurement starts with nothing queued.
@@ -47,8 +59,7 @@ void Settle() {
 }
 
 // Runs the action from the application's event loop, as a button's click
-// handler runs, so that events are pumped from inside a handler in the
-// benchmark as in the window.
+// handler runs.
 void FromEventLoop(const std::function<void()> &action) {
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] {
@@ -68,68 +79,79 @@ std::vector<std::string> ResultLines() {
 
 // A click on "Speed Test USB" with only the C3 test ticked, as the window
 // starts.
-void BM_C3WindowPump(benchmark::State &state) {
-    Form->LoopCountEdit->setText(QString::number(kLoops));
-    for (auto _ : state) {
-        Form->Memo1Lines.ClearLines();
-        Settle();
-        try {
-            FromEventLoop([] { Form->Button1->click(); });
-            state.SetIterationTime(bench::ReportedMsPerCall(ResultLines()) / 1e3);
-        } catch (const std::exception &error) {
-            state.SkipWithError(error.what());
-            break;
-        }
-    }
+double WindowPumpNsPerPass() {
+    Form->Memo1Lines.ClearLines();
+    Settle();
+    FromEventLoop([] { Form->Button1->click(); });
+    return bench::ReportedMsPerCall(ResultLines()) * 1e6;
 }
-BENCHMARK(BM_C3WindowPump)
-    ->UseManualTime()
-    ->Iterations(kRunsPerRepetition)
-    ->Repetitions(kRepetitions);
 
 // The same run with a pump that lets nothing through.
-void BM_C3EmptyPump(benchmark::State &state) {
+double EmptyPumpNsPerPass(const speedtest::TRunSettings &settings, bench::TCapturedLines &lines) {
+    lines.ClearLines();
+    Settle();
+    speedtest::RunSpeedTest(settings, lines, [] {});
+    return bench::ReportedMsPerCall(lines.Lines()) * 1e6;
+}
+
+// The toolkit's operation on its own, timed as the run times its passes.
+double BareNsPerCall() {
+    Settle();
+    std::int64_t ticks = 0;
+    FromEventLoop([&ticks] {
+        const std::int64_t start = platform::CounterReading();
+        for (std::uint16_t pass = 0; pass < kLoops; ++pass) {
+            QCoreApplication::processEvents();
+        }
+        ticks = platform::CounterReading() - start;
+    });
+    return static_cast<double>(ticks) * 1e9 / static_cast<double>(platform::CounterFrequency()) /
+           kLoops;
+}
+
+// Manual time: the C3 figure with the window's pump. Counters: the C3
+// figure with an empty pump, and the bare call.
+void BM_C3Pump(benchmark::State &state) {
+    Form->LoopCountEdit->setText(QString::number(kLoops));
     const speedtest::TRunSettings settings =
         bench::OnlyTest(speedtest::TSpeedTestId::cbC3Scan, kLoops);
     bench::TCapturedLines lines;
+    double emptyTotal = 0;
+    double bareTotal = 0;
     for (auto _ : state) {
-        lines.ClearLines();
-        Settle();
+        std::array<double, 3> sample{};
         try {
-            speedtest::RunSpeedTest(settings, lines, [] {});
-            state.SetIterationTime(bench::ReportedMsPerCall(lines.Lines()) / 1e3);
+            for (std::size_t k = 0; k < sample.size(); ++k) {
+                const std::size_t measurement = (FirstMeasurement + k) % sample.size();
+                switch (measurement) {
+                case 0:
+                    sample[0] = WindowPumpNsPerPass();
+                    break;
+                case 1:
+                    sample[1] = EmptyPumpNsPerPass(settings, lines);
+                    break;
+                default:
+                    sample[2] = BareNsPerCall();
+                    break;
+                }
+            }
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());
             break;
         }
+        FirstMeasurement = (FirstMeasurement + 1) % sample.size();
+        WindowPumpNs.push_back(sample[0]);
+        EmptyPumpNs.push_back(sample[1]);
+        BareNs.push_back(sample[2]);
+        emptyTotal += sample[1];
+        bareTotal += sample[2];
+        state.SetIterationTime(sample[0] * 1e-9);
     }
+    state.counters["empty_pump_ns"] =
+        benchmark::Counter(emptyTotal, benchmark::Counter::kAvgIterations);
+    state.counters["bare_ns"] = benchmark::Counter(bareTotal, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_C3EmptyPump)
-    ->UseManualTime()
-    ->Iterations(kRunsPerRepetition)
-    ->Repetitions(kRepetitions);
-
-// The toolkit's operation on its own, called from an event handler as the
-// window's pump is, timed as the run times its passes.
-void BM_ProcessEventsBare(benchmark::State &state) {
-    const double secondsPerTick = 1.0 / static_cast<double>(platform::CounterFrequency());
-    for (auto _ : state) {
-        Settle();
-        std::int64_t ticks = 0;
-        FromEventLoop([&ticks] {
-            const std::int64_t start = platform::CounterReading();
-            for (std::uint16_t pass = 0; pass < kLoops; ++pass) {
-                QCoreApplication::processEvents();
-            }
-            ticks = platform::CounterReading() - start;
-        });
-        state.SetIterationTime(static_cast<double>(ticks) * secondsPerTick / kLoops);
-    }
-}
-BENCHMARK(BM_ProcessEventsBare)
-    ->UseManualTime()
-    ->Iterations(kRunsPerRepetition)
-    ->Repetitions(kRepetitions);
+BENCHMARK(BM_C3Pump)->UseManualTime()->Iterations(kSamplesPerRepetition)->Repetitions(kRepetitions);
 
 } // namespace
 
@@ -149,30 +171,27 @@ int main(int argc, char **argv) {
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;
     }
-    const auto &window = reporter.Times("BM_C3WindowPump");
-    const auto &empty = reporter.Times("BM_C3EmptyPump");
-    const auto &bare = reporter.Times("BM_ProcessEventsBare");
-    if (window.empty() || empty.empty() || bare.empty()) {
-        return 0;
+    if (WindowPumpNs.empty()) {
+        return 0; // filtered out
     }
     std::vector<double> pumpCost;
-    for (std::size_t i = 0; i < std::min(window.size(), empty.size()); ++i) {
-        pumpCost.push_back(window[i] - empty[i]);
+    for (std::size_t i = 0; i < WindowPumpNs.size(); ++i) {
+        pumpCost.push_back(WindowPumpNs[i] - EmptyPumpNs[i]);
     }
     bench::TComparison row = bench::Compare(
         "3. C3 pump: cost per pass that the window's pump adds to the C3 test, against a bare "
         "QCoreApplication::processEvents() (offscreen, no events pending)",
-        "ns", pumpCost, bare);
+        "ns", pumpCost, BareNs);
     row.Goal = "<= 1.1x";
     row.Met = row.Ratio.Median <= 1.1;
-    const bench::TSpread withPump = bench::SpreadOf(window);
-    const bench::TSpread withoutPump = bench::SpreadOf(empty);
-    char note[200];
+    const bench::TSpread withPump = bench::SpreadOf(WindowPumpNs);
+    const bench::TSpread withoutPump = bench::SpreadOf(EmptyPumpNs);
+    char note[240];
     std::snprintf(note, sizeof note,
-                  "C3 figure with the window's pump %.5g ns [%.5g, %.5g], with an empty pump "
-                  "%.5g ns [%.5g, %.5g]",
-                  withPump.Median, withPump.Min, withPump.Max, withoutPump.Median, withoutPump.Min,
-                  withoutPump.Max);
+                  "%zu samples; C3 figure with the window's pump %.5g ns [%.5g, %.5g], with an "
+                  "empty pump %.5g ns [%.5g, %.5g]",
+                  WindowPumpNs.size(), withPump.Median, withPump.Min, withPump.Max,
+                  withoutPump.Median, withoutPump.Min, withoutPump.Max);
     row.Note = note;
     bench::PrintRow(row);
     return 0;
