@@ -1,12 +1,14 @@
 // Window start-up: from the start of a process to its window first painted,
-// on the offscreen platform. The probes:
-//   - the window program (its own start, ui::RunWindowProgram);
-//   - the baseline: a minimal Qt program showing a window of the same size
-//     with one line of text. The size is the window program's, which its
-//     layout fixes; text makes the toolkit load its font database, as any
-//     window with text does;
-//   - for comparison, the classic "Hello world!" button at its own small
-//     size, and an empty window of the same size with no text.
+// on the offscreen platform, for the window program (its own start,
+// ui::RunWindowProgram) against two baselines:
+//   a. a minimal Qt program showing a window of the same size with one line
+//      of text. The size is the window program's, which its layout fixes,
+//      and the backing store of a window costs in proportion to its area;
+//      text makes the toolkit load its font database, as any window with
+//      text does;
+//   b. the classic minimal Qt program, a "Hello world!" button at its own
+//      small size;
+// and, to show the floor, an empty window of the same size with no text.
 // Each round starts every probe once, in rotating order, so that a slow
 // spell of the machine falls on all of them; ratios are taken per round.
 //
@@ -153,15 +155,22 @@ int main(int argc, char **argv) {
         PrintTimes(probe);
     }
 
+    // The goal applies to both baselines; the empty window shows the floor.
     const TProbe &window = probes[0];
-    bench::TComparison row = bench::Compare(
-        "4. Window start-up: process start to window painted (offscreen), against a minimal Qt "
+    const std::array<const char *, 2> items{
+        "4a. Window start-up: process start to window painted (offscreen), against a minimal Qt "
         "window program of the same size with one line of text",
-        "ms", window.Times, probes[1].Times);
-    row.Goal = "<= 1.3x";
-    row.Met = row.Ratio.Median <= 1.3;
-    row.Note = std::to_string(rounds) + " rounds, ratios per round; the window program " +
-               AgainstText(window, probes[2]) + "; " + AgainstText(window, probes[3]);
-    bench::PrintRow(row);
+        "4b. Window start-up, as 4a, against the classic minimal Qt program: a \"Hello world!\" "
+        "button at its own size"};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        bench::TComparison row = bench::Compare(items[i], "ms", window.Times, probes[i + 1].Times);
+        row.Goal = "<= 1.3x";
+        row.Met = row.Ratio.Median <= 1.3;
+        if (i + 1 == items.size()) {
+            row.Note = std::to_string(rounds) + " rounds, ratios per round; the window program " +
+                       AgainstText(window, probes[3]);
+        }
+        bench::PrintRow(row);
+    }
     return 0;
 }
