@@ -12,10 +12,12 @@ namespace ui {
 
 namespace {
 
+#if defined(__unix__) && !defined(__APPLE__)
 bool IsSet(const char *name) {
     const char *value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
 }
+#endif
 
 // On X11 and Wayland desktops the toolkit aborts when there is no display
 // to connect to; this tells the user plainly instead. A platform named on
