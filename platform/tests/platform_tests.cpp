@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include "platform/tests/scoped_environment.h"
+#endif
+
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -47,29 +51,6 @@ TEST(Pause, LastsAtLeastOneMillisecond) {
 }
 
 #if !defined(_WIN32)
-// Sets one environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, const char *value) : name_(name) {
-        if (const char *old = std::getenv(name)) {
-            old_ = old;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 struct SeparatorCase {
     const char *locale;

@@ -1,7 +1,7 @@
 // The window against the recording device library: its controls, its
 // handlers, the settings it hands a run, and what it does while the C3
 // test pumps events.
-#include "recorder.h"
+#include "recorder/recorder.h"
 #include "test_support.h"
 
 #include "device/korvan.h"
@@ -34,6 +34,15 @@ using speedtest::TSpeedTestId;
 using testing::ElementsAre;
 using ui_test::DismissMessageBoxes;
 using ui_test::Lines;
+
+// How many of the recorded calls were to the operation.
+int CallsOf(std::string_view operation) {
+    int count = 0;
+    for (const std::string &call : recorder::Calls()) {
+        count += call.rfind(std::string(operation) + "(", 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
 
 // The kind of a control, in the words of the window's table.
 QString KindOf(const QWidget *control) {
@@ -105,7 +114,7 @@ protected:
     void SetUp() override {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        korvan_recorder::Reset();
+        recorder::Reset();
     }
 
     TForm1 form;
@@ -224,19 +233,22 @@ TEST_F(TForm1Test, IsCentredOnTheScreenWhenFirstShownWithItsTopOnTheScreen) {
 }
 
 TEST(TForm1Create, ResetsTheAnalogOutputsOfTheOnlyDevice) {
-    korvan_recorder::Reset();
+    recorder::Reset();
     const TForm1 form;
     EXPECT_EQ(DeviceIndex, ONLY_DEVICE);
-    EXPECT_THAT(korvan_recorder::Calls(), ElementsAre("DACDirect(-3, 0, 0)", "DACDirect(-3, 1, 0)",
-                                                      "DACSetBoardRange(-3, 0)"));
+    EXPECT_THAT(recorder::Calls(), ElementsAre("DACDirect(-3, 0, 0)", "DACDirect(-3, 1, 0)",
+                                               "DACSetBoardRange(-3, 0)"));
 }
 
 TEST(TForm1Create, OpensWhenThereIsNoDeviceAndEveryCallFails) {
-    korvan_recorder::Reset({NO_DEVICE, 0xFFFFFFFFu});
+    recorder::Script noDevice;
+    noDevice.ResolvedDevice = NO_DEVICE;
+    noDevice.Status = [](std::string_view, int) { return 0xFFFFFFFFu; };
+    recorder::Reset(noDevice);
     TForm1 form;
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(korvan_recorder::Calls().size(), 3u);
+    EXPECT_EQ(recorder::Calls().size(), 3u);
     EXPECT_TRUE(Lines(form).isEmpty());
 }
 
@@ -288,7 +300,7 @@ TEST_F(TForm1Test, ClearResultsEmptiesTheBoxAlsoThroughAltC) {
     QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
     // A shortcut presses the button as the eye can follow, a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Lines(form).isEmpty(); }));
-    EXPECT_TRUE(korvan_recorder::Calls().empty());
+    EXPECT_TRUE(recorder::Calls().empty());
 }
 
 TEST_F(TForm1Test, RunSettingsFollowTheRadioGroupsAndTheTestBoxes) {
@@ -366,7 +378,7 @@ TEST_F(TForm1Test, ALoopCountThatIsNotAnIntegerIsReportedAndNothingRuns) {
     EXPECT_EQ(boxes[0].Title, "ui_form_tests"); // this program's file name
     EXPECT_EQ(boxes[0].Text, "'abc' is not a valid integer value.");
     EXPECT_EQ(Lines(form), QStringList({"an earlier line"}));
-    EXPECT_TRUE(korvan_recorder::Calls().empty());
+    EXPECT_TRUE(recorder::Calls().empty());
 
     // The window works as before.
     Click(form.Loop1Button);
@@ -382,8 +394,8 @@ TEST_F(TForm1Test, APressOfSpeedTestUsbIsRefusedWhileTheRunPumps) {
     const auto boxes = DismissMessageBoxes([&] { Click(form.Button1); });
 
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(korvan_recorder::CountOf("ResolveDeviceIndex"), 1);
-    EXPECT_EQ(korvan_recorder::CountOf("GenericVendorRead"), 3);
+    EXPECT_EQ(CallsOf("ResolveDeviceIndex"), 1);
+    EXPECT_EQ(CallsOf("GenericVendorRead"), 3);
     const QStringList lines = Lines(form);
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[2], "Starting 3 loop C3 get-scan Test");
@@ -401,8 +413,8 @@ TEST_F(TForm1Test, ClosingEndsTheRunAtOnceAndThenClosesTheWindow) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.Running());
-    EXPECT_EQ(korvan_recorder::CountOf("GenericVendorRead"), 1);
-    EXPECT_EQ(korvan_recorder::Calls().back().rfind("GenericVendorRead(", 0), 0u);
+    EXPECT_EQ(CallsOf("GenericVendorRead"), 1);
+    EXPECT_EQ(recorder::Calls().back().rfind("GenericVendorRead(", 0), 0u);
     EXPECT_EQ(Lines(form), QStringList({"", QString(32, QLatin1Char('*')),
                                         "Starting 65535 loop C3 get-scan Test"}));
 

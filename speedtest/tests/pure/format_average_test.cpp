@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include "platform/tests/scoped_environment.h"
+#endif
+
 #include <clocale>
 #include <cstdlib>
 #include <limits>
@@ -131,36 +135,13 @@ TEST(FormatAverage, FormatsTheFigureOfAnAverage) {
 }
 
 #if !defined(_WIN32)
-// Sets LC_ALL for the test's duration and puts back what was there.
-class ScopedLcAll {
-public:
-    explicit ScopedLcAll(const char *value) {
-        if (const char *old = std::getenv("LC_ALL")) {
-            saved_ = old;
-        }
-        setenv("LC_ALL", value, 1);
-    }
-    ~ScopedLcAll() {
-        if (saved_) {
-            setenv("LC_ALL", saved_->c_str(), 1);
-        } else {
-            unsetenv("LC_ALL");
-        }
-    }
-    ScopedLcAll(const ScopedLcAll &) = delete;
-    ScopedLcAll &operator=(const ScopedLcAll &) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(FormatAverage, TakesTheSeparatorFromTheUsersRegionalSettings) {
     {
-        ScopedLcAll german("de_DE.UTF-8");
+        ScopedEnvironment german("LC_ALL", "de_DE.UTF-8");
         EXPECT_EQ(FormatAverage(0.5L), "0,5");
     }
     {
-        ScopedLcAll plain("C");
+        ScopedEnvironment plain("LC_ALL", "C");
         EXPECT_EQ(FormatAverage(0.5L), "0.5");
     }
 }
