@@ -1,6 +1,7 @@
 #include "platform/counter.h"
 #include "platform/decimal_separator.h"
 #include "platform/pause.h"
+#include "platform/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -76,5 +77,45 @@ TEST(DecimalSeparatorProcess, LeavesTheGlobalLocaleAlone) {
     EXPECT_EQ(std::string(std::localeconv()->decimal_point), ".");
 }
 #endif
+
+// Text from users and the environment reaches standard error through this:
+// each control that a terminal acts on must come out as visible text, and
+// everything else, UTF-8 included, unchanged.
+struct EscapeCase {
+    const char *name;
+    std::string text;
+    std::string escaped;
+};
+
+class EscapedForTerminal : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapedForTerminal, ShowsControlsAsEscapes) {
+    EXPECT_EQ(platform::EscapedForTerminal(GetParam().text), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EscapedForTerminal,
+    testing::Values(EscapeCase{"PlainText", "abc 12", "abc 12"},
+                    // An escape sequence that would set the window title.
+                    EscapeCase{"TitleSequence", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+                    // Carriage return hides what came before; newline forges a log line.
+                    EscapeCase{"LineControls", "a\rb\nc\td", "a\\rb\\nc\\td"},
+                    // A NUL in the middle is shown, not taken as the end.
+                    EscapeCase{"Nul", std::string("a\0b", 3), "a\\0b"},
+                    // The escape character itself is escaped, so an escape is never ambiguous.
+                    EscapeCase{"Backslash", "a\\x1b", "a\\\\x1b"},
+                    EscapeCase{"Delete", "a\x7f", "a\\x7f"},
+                    // U+009B is a one-character CSI on terminals that take C1 controls.
+                    EscapeCase{"C1Control",
+                               "a\xc2\x9b"
+                               "2J",
+                               "a\\xc2\\x9b2J"},
+                    EscapeCase{"Utf8Letters", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac",
+                               "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
+                    // A lone lead byte at the end is kept: nothing follows it to act on.
+                    EscapeCase{"TruncatedLeadByte", "a\xc2", "a\xc2"}),
+    [](const testing::TestParamInfo<EscapeCase> &caseInfo) {
+        return std::string(caseInfo.param.name);
+    });
 
 } // namespace
