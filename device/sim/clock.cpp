@@ -1,3 +1,4 @@
+// The steady clock (clock.h).
 #include "device/sim/clock.h"
 
 namespace korvan_sim {

@@ -1,3 +1,6 @@
+// The clock that the simulator's timing model reads and waits on: an
+// interface, so tests can run the model on a fake clock without waiting,
+// and the steady clock that the library uses.
 #pragma once
 
 #include <chrono>

@@ -7,11 +7,26 @@
 #include "device/sim/simulator.h"
 #include "device/sim/status.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
+
+// Writes the line and a newline to standard error in one write, so lines
+// from several threads do not mix.
+void WriteLineToStderr(std::string_view line) noexcept {
+    try {
+        std::string text(line);
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    } catch (...) {
+        // Out of memory: the line is lost, the call goes on.
+    }
+}
 
 korvan_sim::Simulator &Instance() {
     // Never destroyed, so calls made while the process exits still work.
@@ -19,12 +34,12 @@ korvan_sim::Simulator &Instance() {
         korvan_sim::SettingsReading reading = korvan_sim::ReadSettings(
             [](const char *name) -> const char * { return std::getenv(name); });
         for (const std::string &message : reading.messages) {
-            korvan_sim::WriteLineToStderr(message);
+            WriteLineToStderr(message);
         }
         static korvan_sim::SteadyClock clock;
         korvan_sim::TraceSink trace;
         if (reading.settings.trace) {
-            trace = korvan_sim::WriteLineToStderr;
+            trace = WriteLineToStderr;
         }
         return new korvan_sim::Simulator(std::move(reading.settings), clock, std::move(trace));
     }();

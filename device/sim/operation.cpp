@@ -1,3 +1,4 @@
+// The exported name of each operation (operation.h).
 #include "device/sim/operation.h"
 
 #include <array>

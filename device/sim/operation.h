@@ -1,3 +1,5 @@
+// The operations of device/korvan.h as an enumeration, with their exported
+// names.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Reading the simulator's settings (settings.h) and their messages.
 #include "device/sim/settings.h"
 
 #include <limits>

@@ -1,3 +1,6 @@
+// The simulator's settings (number of devices, bus timing, injected faults,
+// trace) and how they are read from the environment, with the message for
+// an invalid value.
 #pragma once
 
 #include "device/sim/operation.h"
@@ -10,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-// The simulator's settings and how they are read from the environment.
 namespace korvan_sim {
 
 // How long each USB control transfer takes.

@@ -1,14 +1,13 @@
+// The simulator (simulator.h): how a call is served, then each operation as
+// what it does to a device.
 #include "device/sim/simulator.h"
 
 #include "device/korvan.h"
 #include "device/sim/status.h"
+#include "device/sim/trace_text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -34,96 +33,6 @@ constexpr microseconds kStopFastScan{20};
 constexpr microseconds kWriteCounter{20};
 constexpr microseconds kVendorRequest{10};
 
-constexpr std::uint8_t kFirmwareMajor = 1;
-constexpr std::uint8_t kFirmwareMinor = 0;
-constexpr std::uint64_t kScanPeriod = 4096; // scans per period of the input signals
-
-// Trace arguments.
-std::string Join(std::initializer_list<std::string> parts) {
-    std::string text;
-    for (const std::string &part : parts) {
-        if (!text.empty()) {
-            text += ", ";
-        }
-        text += part;
-    }
-    return text;
-}
-
-std::string Dec(std::int64_t value) {
-    return std::to_string(value);
-}
-
-void AppendHexByte(std::string &text, std::uint8_t byte) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    text += kDigits[byte >> 4U];
-    text += kDigits[byte & 0x0FU];
-}
-
-std::string Request(std::uint8_t request) {
-    std::string text = "0x";
-    AppendHexByte(text, request);
-    return text;
-}
-
-// Data the call writes to the device: "[0A 1B]"; "null"; "[...]" when the
-// size is out of range, so the data is not read.
-std::string InArea(const void *data, std::size_t size, bool readable) {
-    if (data == nullptr) {
-        return "null";
-    }
-    if (!readable) {
-        return "[...]";
-    }
-    std::string text = "[";
-    const auto *bytes = static_cast<const std::uint8_t *>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (i != 0) {
-            text += ' ';
-        }
-        AppendHexByte(text, bytes[i]);
-    }
-    text += ']';
-    return text;
-}
-
-// An area the call fills: "out", or "null".
-std::string OutArea(const void *data) {
-    return data == nullptr ? "null" : "out";
-}
-
-// A pointer to a value: "&" and the value on entry, or "null".
-std::string SizeRef(const std::uint32_t *size) {
-    return size == nullptr ? "null" : "&" + std::to_string(*size);
-}
-
-std::string HzRef(const double *hz) {
-    if (hz == nullptr) {
-        return "null";
-    }
-    char buffer[64];
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), *hz);
-    return "&" + std::string(std::begin(buffer), result.ptr);
-}
-
-std::array<std::uint8_t, kVendorMaxBytes>
-RawScanBytes(const std::array<std::uint16_t, kScanChannels> &raw) {
-    std::array<std::uint8_t, kVendorMaxBytes> bytes{};
-    for (std::size_t c = 0; c < kScanChannels; ++c) {
-        bytes[2 * c] = static_cast<std::uint8_t>(raw[c] & 0xFFU);
-        bytes[2 * c + 1] = static_cast<std::uint8_t>(raw[c] >> 8U);
-    }
-    return bytes;
-}
-
-void TakeScan(DeviceState &state, double *volts) {
-    state.lastRawScan = RawScan(state.scanCount);
-    ++state.scanCount;
-    for (std::size_t c = 0; c < kScanChannels; ++c) {
-        volts[c] = CountsToVolts(state.lastRawScan[c]);
-    }
-}
-
 } // namespace
 
 struct Simulator::Call {
@@ -134,60 +43,12 @@ struct Simulator::Call {
     std::string args;
 };
 
-void WriteLineToStderr(std::string_view line) noexcept {
-    try {
-        std::string text(line);
-        text += '\n';
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-    } catch (...) {
-        // Out of memory: the line is lost, the call goes on.
-    }
-}
-
-std::array<std::uint16_t, kScanChannels> RawScan(std::uint64_t sample) noexcept {
-    constexpr double kTwoPi = 6.283185307179586;
-    const double phase =
-        kTwoPi * static_cast<double>(sample % kScanPeriod) / static_cast<double>(kScanPeriod);
-    std::array<std::uint16_t, kScanChannels> raw{};
-    for (std::size_t c = 0; c < kScanChannels; ++c) {
-        const double channel = static_cast<double>(c);
-        const double volts =
-            5.0 + (4.0 - 0.2 * channel) * std::sin(phase + channel * kTwoPi / 16.0);
-        raw[c] = static_cast<std::uint16_t>(std::lround(volts / kInputFullScaleVolts * 65535.0));
-    }
-    return raw;
-}
-
-double CountsToVolts(std::uint16_t counts) noexcept {
-    return static_cast<double>(counts) * kInputFullScaleVolts / 65535.0;
-}
-
-std::array<std::uint8_t, kVendorMaxBytes> StatusBytes(const DeviceState &state) noexcept {
-    std::array<std::uint8_t, kVendorMaxBytes> bytes{};
-    const auto put = [&bytes](std::size_t at, std::uint64_t value, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            bytes[at + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFFU);
-        }
-    };
-    bytes[0] = kFirmwareMajor;
-    bytes[1] = kFirmwareMinor;
-    bytes[2] = static_cast<std::uint8_t>((state.fastScanning ? 0x01U : 0U) |
-                                         (state.counterDivisor != 0 ? 0x02U : 0U));
-    bytes[3] = static_cast<std::uint8_t>(state.rangeCode);
-    put(4, state.analogOutputs[0], 2);
-    put(6, state.analogOutputs[1], 2);
-    std::copy(state.digitalLines.begin(), state.digitalLines.end(), bytes.begin() + 8);
-    put(16, state.scanCount, 8);
-    put(24, state.counterDivisor, 4);
-    bytes[28] = state.lastWriteByte;
-    return bytes;
-}
-
 Simulator::Simulator(Settings settings, Clock &clock, TraceSink trace)
     : settings_(std::move(settings)), clock_(clock), trace_(std::move(trace)), epoch_(clock.Now()) {
     devices_.resize(static_cast<std::size_t>(std::clamp(settings_.devices, 0, kMaxDevices)));
 }
+
+// ---- Serving a call ----
 
 template <class Result, class Args, class Body>
 Result Simulator::Serve(Operation operation, Result faultResult, const Args &args,
@@ -200,6 +61,18 @@ Result Simulator::Serve(Operation operation, Result faultResult, const Args &arg
     const Result result = call.faulted ? faultResult : body(call);
     Finish(call, result);
     return result;
+}
+
+template <class Args, class Body>
+std::uint32_t Simulator::ServeOnDevice(Operation operation, std::int32_t device, const Args &args,
+                                       const Body &body) {
+    return Serve(operation, status::kInjectedFault, args, [&](Call &call) -> std::uint32_t {
+        const std::int32_t index = OpenIndex(device);
+        if (index < 0) {
+            return status::kNoDevice;
+        }
+        return body(devices_[static_cast<std::size_t>(index)], call);
+    });
 }
 
 Simulator::Call Simulator::Begin(Operation operation) {
@@ -224,12 +97,7 @@ Simulator::Call Simulator::Begin(Operation operation) {
 
 void Simulator::Finish(const Call &call, std::int64_t result) {
     if (trace_) {
-        std::string line(OperationName(call.operation));
-        line += '(';
-        line += call.args;
-        line += ") -> ";
-        line += std::to_string(result);
-        trace_(line);
+        trace_(TraceLine(OperationName(call.operation), call.args, result));
     }
     if (call.end > call.start) {
         clock_.WaitUntil(call.end);
@@ -255,6 +123,8 @@ void Simulator::AddTransfer(Call &call, nanoseconds processing) const {
     }
 }
 
+// ---- The devices on the bus ----
+
 void Simulator::Enumerate(Call &call) {
     enumerated_ = true;
     for (std::size_t i = 0; i < open_.size(); ++i) {
@@ -271,28 +141,18 @@ void Simulator::Unplug() {
     open_.fill(false);
 }
 
-int Simulator::SingleOpenIndex() const {
-    int found = -1;
-    for (std::size_t i = 0; i < open_.size(); ++i) {
-        if (open_[i]) {
-            if (found >= 0) {
-                return -1;
-            }
-            found = static_cast<int>(i);
-        }
+std::int32_t Simulator::OpenIndex(std::int32_t device) const {
+    if (device == ONLY_DEVICE) {
+        const auto opened = std::count(open_.begin(), open_.end(), true);
+        const auto single = std::find(open_.begin(), open_.end(), true);
+        return opened == 1 ? static_cast<std::int32_t>(single - open_.begin()) : -1;
     }
-    return found;
+    const bool isOpen =
+        device >= 0 && device < kMaxDevices && open_[static_cast<std::size_t>(device)];
+    return isOpen ? device : -1;
 }
 
-DeviceState *Simulator::Find(std::int32_t device) {
-    if (device == ONLY_DEVICE) {
-        device = SingleOpenIndex();
-    }
-    if (device < 0 || device >= kMaxDevices || !open_[static_cast<std::size_t>(device)]) {
-        return nullptr;
-    }
-    return &devices_[static_cast<std::size_t>(device)];
-}
+// ---- The operations ----
 
 std::uint32_t Simulator::GetDevices() {
     return Serve(
@@ -304,11 +164,12 @@ std::uint32_t Simulator::GetDevices() {
 }
 
 std::uint32_t Simulator::CloseDevice(std::int32_t device) {
+    // Closing works on the bus's list of open indices, not on a device.
     return Serve(
-        Operation::CloseDevice, status::kInjectedFault, [&] { return Dec(device); },
+        Operation::CloseDevice, status::kInjectedFault, [&] { return DecimalText(device); },
         [&](Call &) -> std::uint32_t {
-            const std::int32_t index = device == ONLY_DEVICE ? SingleOpenIndex() : device;
-            if (index < 0 || index >= kMaxDevices || !open_[static_cast<std::size_t>(index)]) {
+            const std::int32_t index = OpenIndex(device);
+            if (index < 0) {
                 return status::kNoDevice;
             }
             open_[static_cast<std::size_t>(index)] = false;
@@ -318,112 +179,89 @@ std::uint32_t Simulator::CloseDevice(std::int32_t device) {
 
 std::int32_t Simulator::ResolveDeviceIndex(std::int32_t device) {
     return Serve(
-        Operation::ResolveDeviceIndex, std::int32_t{NO_DEVICE}, [&] { return Dec(device); },
+        Operation::ResolveDeviceIndex, std::int32_t{NO_DEVICE}, [&] { return DecimalText(device); },
         [&](Call &) -> std::int32_t {
-            const std::int32_t index = device == ONLY_DEVICE ? SingleOpenIndex() : device;
-            if (index < 0 || index >= kMaxDevices || !open_[static_cast<std::size_t>(index)]) {
-                return NO_DEVICE;
-            }
-            return index;
+            const std::int32_t index = OpenIndex(device);
+            return index < 0 ? NO_DEVICE : index;
         });
 }
 
 std::uint32_t Simulator::DacDirect(std::int32_t device, std::uint16_t channel,
                                    std::uint16_t counts) {
-    return Serve(
-        Operation::DacDirect, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::DacDirect, device,
         [&] {
-            return Join({Dec(device), Dec(channel), Dec(counts)});
+            return Join({DecimalText(device), DecimalText(channel), DecimalText(counts)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
-            if (channel >= state->analogOutputs.size()) {
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
+            if (channel >= kAnalogOutputs) {
                 return status::kBadArgument;
             }
-            state->analogOutputs[channel] = counts;
+            state.analogOutputs[channel] = counts;
             AddTransfer(call, kWriteAnalogOutput);
             return status::kOk;
         });
 }
 
 std::uint32_t Simulator::DacSetBoardRange(std::int32_t device, std::uint32_t rangeCode) {
-    return Serve(
-        Operation::DacSetBoardRange, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::DacSetBoardRange, device,
         [&] {
-            return Join({Dec(device), Dec(rangeCode)});
+            return Join({DecimalText(device), DecimalText(rangeCode)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
             if (rangeCode > kMaxRangeCode) {
                 return status::kBadArgument;
             }
-            state->rangeCode = rangeCode;
+            state.rangeCode = rangeCode;
             AddTransfer(call, kWriteRange);
             return status::kOk;
         });
 }
 
 std::uint32_t Simulator::DioReadAll(std::int32_t device, void *data) {
-    return Serve(
-        Operation::DioReadAll, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::DioReadAll, device,
         [&] {
-            return Join({Dec(device), OutArea(data)});
+            return Join({DecimalText(device), OutAreaText(data)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
             if (data == nullptr) {
                 return status::kBadArgument;
             }
-            std::memcpy(data, state->digitalLines.data(), kDigitalBytes);
+            std::memcpy(data, state.digitalLines.data(), kDigitalBytes);
             AddTransfer(call, kReadDigital);
             return status::kOk;
         });
 }
 
 std::uint32_t Simulator::DioWriteAll(std::int32_t device, const void *data) {
-    return Serve(
-        Operation::DioWriteAll, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::DioWriteAll, device,
         [&] {
-            return Join({Dec(device), InArea(data, kDigitalBytes, true)});
+            return Join({DecimalText(device), InAreaText(data, kDigitalBytes, true)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
             if (data == nullptr) {
                 return status::kBadArgument;
             }
-            std::memcpy(state->digitalLines.data(), data, kDigitalBytes);
+            std::memcpy(state.digitalLines.data(), data, kDigitalBytes);
             AddTransfer(call, kWriteDigital);
             return status::kOk;
         });
 }
 
 std::uint32_t Simulator::AdcGetScanV(std::int32_t device, double *volts) {
-    return Serve(
-        Operation::AdcGetScanV, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::AdcGetScanV, device,
         [&] {
-            return Join({Dec(device), OutArea(volts)});
+            return Join({DecimalText(device), OutAreaText(volts)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
             if (volts == nullptr) {
                 return status::kBadArgument;
             }
-            TakeScan(*state, volts);
+            TakeScan(state, volts);
             AddTransfer(call, kConvertScan);
             AddTransfer(call, kReadScan);
             return status::kOk;
@@ -431,14 +269,10 @@ std::uint32_t Simulator::AdcGetScanV(std::int32_t device, double *volts) {
 }
 
 std::uint32_t Simulator::AdcCsaInitFastScanV(std::int32_t device) {
-    return Serve(
-        Operation::AdcCsaInitFastScanV, status::kInjectedFault, [&] { return Dec(device); },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
-            state->fastScanning = true;
+    return ServeOnDevice(
+        Operation::AdcCsaInitFastScanV, device, [&] { return DecimalText(device); },
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
+            state.fastScanning = true;
             AddTransfer(call, kConfigureFastScan);
             AddTransfer(call, kStartFastScan);
             return status::kOk;
@@ -446,68 +280,50 @@ std::uint32_t Simulator::AdcCsaInitFastScanV(std::int32_t device) {
 }
 
 std::uint32_t Simulator::AdcCsaGetFastScanV(std::int32_t device, double *volts) {
-    return Serve(
-        Operation::AdcCsaGetFastScanV, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::AdcCsaGetFastScanV, device,
         [&] {
-            return Join({Dec(device), OutArea(volts)});
+            return Join({DecimalText(device), OutAreaText(volts)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
             if (volts == nullptr) {
                 return status::kBadArgument;
             }
-            if (!state->fastScanning) {
+            if (!state.fastScanning) {
                 return status::kNotInitialised;
             }
-            TakeScan(*state, volts);
+            TakeScan(state, volts);
             AddTransfer(call, kReadFastScan);
             return status::kOk;
         });
 }
 
 std::uint32_t Simulator::AdcCsaResetFastScanV(std::int32_t device) {
-    return Serve(
-        Operation::AdcCsaResetFastScanV, status::kInjectedFault, [&] { return Dec(device); },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
-            state->fastScanning = false;
+    return ServeOnDevice(
+        Operation::AdcCsaResetFastScanV, device, [&] { return DecimalText(device); },
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
+            state.fastScanning = false;
             AddTransfer(call, kStopFastScan);
             return status::kOk;
         });
 }
 
 std::uint32_t Simulator::CtrStartOutputFreq(std::int32_t device, std::uint32_t block, double *hz) {
-    return Serve(
-        Operation::CtrStartOutputFreq, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::CtrStartOutputFreq, device,
         [&] {
-            return Join({Dec(device), Dec(block), HzRef(hz)});
+            return Join({DecimalText(device), DecimalText(block), HzRefText(hz)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
             if (block != 0 || hz == nullptr) {
                 return status::kBadArgument;
             }
-            const double wanted = *hz;
-            std::uint32_t divisor = 0;
-            if (wanted != 0.0) {
-                const double ratio = kCounterClockHz / wanted;
-                // Divisors 2 to 2^32-1: up to 5 MHz, down to about 0.0023 Hz.
-                if (!std::isfinite(wanted) || !(ratio >= 1.5 && ratio < 4294967295.5)) {
-                    return status::kBadArgument;
-                }
-                divisor = static_cast<std::uint32_t>(std::llround(ratio));
+            const std::optional<std::uint32_t> divisor = CounterDivisor(*hz);
+            if (!divisor) {
+                return status::kBadArgument;
             }
-            state->counterDivisor = divisor;
-            *hz = divisor == 0 ? 0.0 : kCounterClockHz / static_cast<double>(divisor);
+            state.counterDivisor = *divisor;
+            *hz = CounterFrequency(*divisor);
             AddTransfer(call, kWriteCounter);
             return status::kOk;
         });
@@ -516,26 +332,22 @@ std::uint32_t Simulator::CtrStartOutputFreq(std::int32_t device, std::uint32_t b
 std::uint32_t Simulator::GenericVendorRead(std::int32_t device, std::uint8_t request,
                                            std::uint16_t value, std::uint16_t index,
                                            std::uint32_t *size, void *data) {
-    return Serve(
-        Operation::GenericVendorRead, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::GenericVendorRead, device,
         [&] {
-            return Join({Dec(device), Request(request), Dec(value), Dec(index), SizeRef(size),
-                         OutArea(data)});
+            return Join({DecimalText(device), RequestText(request), DecimalText(value),
+                         DecimalText(index), SizeRefText(size), OutAreaText(data)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
             if (size == nullptr || data == nullptr) {
                 return status::kBadArgument;
             }
             AddTransfer(call, kVendorRequest);
             std::array<std::uint8_t, kVendorMaxBytes> bytes{};
             if (request == kRequestRawScan) {
-                bytes = RawScanBytes(state->lastRawScan);
+                bytes = RawScanBytes(state.lastRawScan);
             } else if (request == kRequestStatus) {
-                bytes = StatusBytes(*state);
+                bytes = StatusBytes(state);
             } else {
                 return status::kRequestRefused;
             }
@@ -550,17 +362,14 @@ std::uint32_t Simulator::GenericVendorRead(std::int32_t device, std::uint8_t req
 std::uint32_t Simulator::GenericVendorWrite(std::int32_t device, std::uint8_t request,
                                             std::uint16_t value, std::uint16_t index,
                                             std::uint32_t size, const void *data) {
-    return Serve(
-        Operation::GenericVendorWrite, status::kInjectedFault,
+    return ServeOnDevice(
+        Operation::GenericVendorWrite, device,
         [&] {
-            return Join({Dec(device), Request(request), Dec(value), Dec(index), Dec(size),
-                         InArea(data, size, size <= kVendorMaxBytes)});
+            return Join({DecimalText(device), RequestText(request), DecimalText(value),
+                         DecimalText(index), DecimalText(size),
+                         InAreaText(data, size, size <= kVendorMaxBytes)});
         },
-        [&](Call &call) -> std::uint32_t {
-            DeviceState *state = Find(device);
-            if (state == nullptr) {
-                return status::kNoDevice;
-            }
+        [&](DeviceState &state, Call &call) -> std::uint32_t {
             if (data == nullptr || size > kVendorMaxBytes) {
                 return status::kBadArgument;
             }
@@ -568,10 +377,12 @@ std::uint32_t Simulator::GenericVendorWrite(std::int32_t device, std::uint8_t re
             if (request != kRequestWriteByte || size != 1) {
                 return status::kRequestRefused;
             }
-            state->lastWriteByte = *static_cast<const std::uint8_t *>(data);
+            state.lastWriteByte = *static_cast<const std::uint8_t *>(data);
             return status::kOk;
         });
 }
+
+// ---- For tests ----
 
 Snapshot Simulator::State() const {
     const std::lock_guard lock(mutex_);

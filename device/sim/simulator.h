@@ -1,6 +1,13 @@
+// The simulated Ostrel device library as C++: the devices on the bus (which
+// are attached and open, how an index or ONLY_DEVICE resolves), the timing
+// model, the fault plan and the trace, serving each operation of
+// device/korvan.h on the device model (device_model.h). One mutex guards it
+// all, so it may be called from any thread; calls are served one at a time,
+// as on the bus.
 #pragma once
 
 #include "device/sim/clock.h"
+#include "device/sim/device_model.h"
 #include "device/sim/operation.h"
 #include "device/sim/settings.h"
 
@@ -13,40 +20,10 @@
 #include <string_view>
 #include <vector>
 
-// The simulated Ostrel device: the devices on the bus, their state, the
-// timing model, the fault plan and the trace. One mutex guards it all, so it
-// may be called from any thread; calls are served one at a time, as on the bus.
 namespace korvan_sim {
-
-inline constexpr std::size_t kDigitalBytes = 8;
-inline constexpr std::size_t kScanChannels = 16;
-inline constexpr std::size_t kVendorMaxBytes = 32;
-inline constexpr std::uint32_t kMaxRangeCode = 3;
-inline constexpr std::uint8_t kRequestWriteByte = 0x21; // host to device, 1 byte
-inline constexpr std::uint8_t kRequestRawScan = 0xB6;   // device to host, the latest raw scan
-inline constexpr std::uint8_t kRequestStatus = 0xC3;    // device to host, the device status
-inline constexpr double kCounterClockHz = 10'000'000.0; // the counter divides this clock
-inline constexpr double kInputFullScaleVolts = 10.0;    // inputs 0 to 10 V, 16-bit
 
 // Receives one trace line (without a newline).
 using TraceSink = std::function<void(std::string_view line)>;
-
-// Writes the line and a newline to standard error in one write.
-void WriteLineToStderr(std::string_view line) noexcept;
-
-// What one attached device holds.
-struct DeviceState {
-    std::array<std::uint16_t, 2> analogOutputs{}; // counts
-    std::uint32_t rangeCode = 0;
-    std::array<std::uint8_t, kDigitalBytes> digitalLines{};
-    bool fastScanning = false;
-    std::uint64_t scanCount = 0;                            // scans taken; the sample counter
-    std::array<std::uint16_t, kScanChannels> lastRawScan{}; // zeros before the first scan
-    std::uint32_t counterDivisor = 0;                       // 0: counter output off
-    std::uint8_t lastWriteByte = 0;                         // of vendor request 0x21
-
-    bool operator==(const DeviceState &) const = default;
-};
 
 // Everything a call can change, for tests.
 struct Snapshot {
@@ -57,14 +34,6 @@ struct Snapshot {
 
     bool operator==(const Snapshot &) const = default;
 };
-
-// The raw counts of scan number `sample` (0, 1, ...): slow sine waves, one per
-// channel, between 1 V and 9 V. Deterministic.
-std::array<std::uint16_t, kScanChannels> RawScan(std::uint64_t sample) noexcept;
-// Counts to volts (0 to 10 V full scale).
-double CountsToVolts(std::uint16_t counts) noexcept;
-// The 32 status bytes of request 0xC3 for that state.
-std::array<std::uint8_t, kVendorMaxBytes> StatusBytes(const DeviceState &state) noexcept;
 
 class Simulator {
 public:
@@ -102,13 +71,20 @@ private:
     // line and waits until the call's transfers are complete.
     template <class Result, class Args, class Body>
     Result Serve(Operation operation, Result faultResult, const Args &args, const Body &body);
+    // One call that works on one device: as Serve, and the call fails with
+    // kNoDevice unless `device` resolves to an open device, which `body`
+    // then gets.
+    template <class Args, class Body>
+    std::uint32_t ServeOnDevice(Operation operation, std::int32_t device, const Args &args,
+                                const Body &body);
     Call Begin(Operation operation);
     void Finish(const Call &call, std::int64_t result);
     void AddTransfer(Call &call, std::chrono::nanoseconds processing) const;
     void Enumerate(Call &call);
     void Unplug();
-    int SingleOpenIndex() const;
-    DeviceState *Find(std::int32_t device);
+    // The open index that `device` stands for (an index, or ONLY_DEVICE for
+    // the single open device), or -1.
+    std::int32_t OpenIndex(std::int32_t device) const;
 
     const Settings settings_;
     Clock &clock_;

@@ -1,10 +1,10 @@
+// The status values of the simulated device library. Each failure is its own
+// bit, so the OR of several statuses (as the tool collects them) still shows
+// which kinds of failure occurred.
 #pragma once
 
 #include <cstdint>
 
-// The status values of the simulated device library. Each failure is its own
-// bit, so the OR of several statuses (as the tool collects them) still shows
-// which kinds of failure occurred.
 namespace korvan_sim::status {
 
 inline constexpr std::uint32_t kOk = 0;

@@ -1,6 +1,5 @@
-#pragma once
-
 // Helpers for the tests that go through the real shared library.
+#pragma once
 
 #include "device/korvan.h"
 

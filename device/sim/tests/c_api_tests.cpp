@@ -39,18 +39,18 @@ TEST(CApi, EveryOperationWorksWithinItsAreas) {
         }
         EXPECT_EQ(DIO_WriteAll(d, lines.get()), 0U);
         GuardedArea<8> digital;
-        EXPECT_EQ(DIO_ReadAll(d, digital.data()), 0U);
+        EXPECT_EQ(DIO_ReadAll(d, digital.Data()), 0U);
         EXPECT_TRUE(digital.GuardsIntact());
         EXPECT_EQ(digital.Byte(7), 0x17);
 
         GuardedArea<16 * sizeof(double)> scan;
-        EXPECT_EQ(ADC_GetScanV(d, scan.volts()), 0U);
+        EXPECT_EQ(ADC_GetScanV(d, scan.Volts()), 0U);
         EXPECT_TRUE(scan.GuardsIntact());
         EXPECT_GT(scan.Volt(15), 0.0);
 
         EXPECT_EQ(ADC_CSA_InitFastScanV(d), 0U);
         GuardedArea<16 * sizeof(double)> fast;
-        EXPECT_EQ(ADC_CSA_GetFastScanV(d, fast.volts()), 0U);
+        EXPECT_EQ(ADC_CSA_GetFastScanV(d, fast.Volts()), 0U);
         EXPECT_TRUE(fast.GuardsIntact());
         EXPECT_EQ(ADC_CSA_ResetFastScanV(d), 0U);
 
@@ -64,7 +64,7 @@ TEST(CApi, EveryOperationWorksWithinItsAreas) {
         for (const std::uint8_t request : {std::uint8_t{0xB6}, std::uint8_t{0xC3}}) {
             GuardedArea<32> area;
             std::uint32_t size = 32;
-            EXPECT_EQ(GenericVendorRead(d, request, 0, 0, &size, area.data()), 0U);
+            EXPECT_EQ(GenericVendorRead(d, request, 0, 0, &size, area.Data()), 0U);
             EXPECT_EQ(size, 32U);
             EXPECT_TRUE(area.GuardsIntact());
         }
@@ -77,7 +77,7 @@ TEST(CApi, VendorReadSizeInAndOut) {
     {
         GuardedArea<3> area;
         std::uint32_t size = 3;
-        EXPECT_EQ(GenericVendorRead(ONLY_DEVICE, 0xC3, 0, 0, &size, area.data()), 0U);
+        EXPECT_EQ(GenericVendorRead(ONLY_DEVICE, 0xC3, 0, 0, &size, area.Data()), 0U);
         EXPECT_EQ(size, 3U);
         EXPECT_TRUE(area.GuardsIntact());
         EXPECT_EQ(area.Byte(0), 1) << "firmware version 1.0";
@@ -85,14 +85,14 @@ TEST(CApi, VendorReadSizeInAndOut) {
     {
         GuardedArea<32> area;
         std::uint32_t size = 1000;
-        EXPECT_EQ(GenericVendorRead(ONLY_DEVICE, 0xB6, 0, 0, &size, area.data()), 0U);
+        EXPECT_EQ(GenericVendorRead(ONLY_DEVICE, 0xB6, 0, 0, &size, area.Data()), 0U);
         EXPECT_EQ(size, 32U);
         EXPECT_TRUE(area.GuardsIntact());
     }
     {
         GuardedArea<32> area;
         std::uint32_t size = 32;
-        EXPECT_NE(GenericVendorRead(ONLY_DEVICE, 0x21, 0, 0, &size, area.data()), 0U);
+        EXPECT_NE(GenericVendorRead(ONLY_DEVICE, 0x21, 0, 0, &size, area.Data()), 0U);
         EXPECT_EQ(size, 32U);
         EXPECT_TRUE(area.Untouched());
     }

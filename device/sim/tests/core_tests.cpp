@@ -155,7 +155,7 @@ TEST(Areas, DigitalReadWritesEightBytes) {
     std::copy(pattern.begin(), pattern.end(), source.get());
     ASSERT_EQ(s.sim.DioWriteAll(ONLY_DEVICE, source.get()), status::kOk);
     GuardedArea<8> area;
-    ASSERT_EQ(s.sim.DioReadAll(ONLY_DEVICE, area.data()), status::kOk);
+    ASSERT_EQ(s.sim.DioReadAll(ONLY_DEVICE, area.Data()), status::kOk);
     EXPECT_TRUE(area.GuardsIntact());
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(area.Byte(i), pattern[i]);
@@ -165,7 +165,7 @@ TEST(Areas, DigitalReadWritesEightBytes) {
 TEST(Areas, ScansWriteSixteenValues) {
     Sim s(With(1));
     GuardedArea<16 * sizeof(double)> area;
-    ASSERT_EQ(s.sim.AdcGetScanV(ONLY_DEVICE, area.volts()), status::kOk);
+    ASSERT_EQ(s.sim.AdcGetScanV(ONLY_DEVICE, area.Volts()), status::kOk);
     EXPECT_TRUE(area.GuardsIntact());
     for (std::size_t c = 0; c < 16; ++c) {
         EXPECT_GE(area.Volt(c), 0.9);
@@ -173,7 +173,7 @@ TEST(Areas, ScansWriteSixteenValues) {
     }
     ASSERT_EQ(s.sim.AdcCsaInitFastScanV(ONLY_DEVICE), status::kOk);
     GuardedArea<16 * sizeof(double)> fast;
-    ASSERT_EQ(s.sim.AdcCsaGetFastScanV(ONLY_DEVICE, fast.volts()), status::kOk);
+    ASSERT_EQ(s.sim.AdcCsaGetFastScanV(ONLY_DEVICE, fast.Volts()), status::kOk);
     EXPECT_TRUE(fast.GuardsIntact());
     EXPECT_NE(fast.Volt(0), area.Volt(0));
 }
@@ -182,8 +182,8 @@ TEST(Areas, CounterWritesOneValue) {
     Sim s(With(1));
     GuardedArea<sizeof(double)> area;
     const double hz = 1000.0;
-    std::memcpy(area.data(), &hz, sizeof hz);
-    ASSERT_EQ(s.sim.CtrStartOutputFreq(ONLY_DEVICE, 0, area.volts()), status::kOk);
+    std::memcpy(area.Data(), &hz, sizeof hz);
+    ASSERT_EQ(s.sim.CtrStartOutputFreq(ONLY_DEVICE, 0, area.Volts()), status::kOk);
     EXPECT_TRUE(area.GuardsIntact());
     EXPECT_EQ(area.Volt(0), 1000.0);
 }
@@ -193,7 +193,7 @@ void ExpectVendorRead(Simulator &sim, std::uint8_t request, std::uint32_t sizeIn
                       std::uint32_t sizeOut) {
     GuardedArea<Area> area;
     std::uint32_t size = sizeIn;
-    ASSERT_EQ(sim.GenericVendorRead(ONLY_DEVICE, request, 0, 0, &size, area.data()), status::kOk);
+    ASSERT_EQ(sim.GenericVendorRead(ONLY_DEVICE, request, 0, 0, &size, area.Data()), status::kOk);
     EXPECT_EQ(size, sizeOut) << "size in " << sizeIn;
     EXPECT_TRUE(area.GuardsIntact()) << "size in " << sizeIn;
 }
@@ -213,7 +213,7 @@ TEST(Areas, VendorReadsStayWithinTheSizeAndThirtyTwoBytes) {
     GuardedArea<1> area;
     std::uint32_t size = 0;
     ASSERT_EQ(
-        s.sim.GenericVendorRead(ONLY_DEVICE, korvan_sim::kRequestStatus, 0, 0, &size, area.data()),
+        s.sim.GenericVendorRead(ONLY_DEVICE, korvan_sim::kRequestStatus, 0, 0, &size, area.Data()),
         status::kOk);
     EXPECT_TRUE(area.Untouched());
 }

@@ -1,6 +1,6 @@
+// Helpers shared by the simulator's tests: a fake clock and a data area
+// with guard bytes.
 #pragma once
-
-// Helpers shared by the simulator's tests.
 
 #include "device/sim/clock.h"
 
@@ -38,8 +38,8 @@ public:
 
     GuardedArea() { bytes_.fill(kFill); }
 
-    void *data() { return bytes_.data() + kGuard; }
-    double *volts() { return reinterpret_cast<double *>(bytes_.data() + kGuard); }
+    void *Data() { return bytes_.data() + kGuard; }
+    double *Volts() { return reinterpret_cast<double *>(bytes_.data() + kGuard); }
 
     bool GuardsIntact() const {
         return std::all_of(bytes_.begin(), bytes_.begin() + kGuard,
