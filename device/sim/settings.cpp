@@ -1,6 +1,8 @@
 // Reading the simulator's settings (settings.h) and their messages.
 #include "device/sim/settings.h"
 
+#include "platform/terminal.h"
+
 #include <limits>
 
 namespace korvan_sim {
@@ -43,12 +45,14 @@ std::string AllOperationNames() {
     return names;
 }
 
+// The message for an invalid value. The value came from the environment:
+// it is escaped, so that it cannot drive the terminal or forge lines.
 std::string Message(std::string_view variable, std::string_view value, std::string_view detail,
                     std::string_view accepted, std::string_view defaultUsed) {
     std::string message = "korvan simulator: ";
     message += variable;
     message += "=\"";
-    message += value;
+    message += platform::EscapedForTerminal(value);
     message += "\" is not valid";
     message += detail;
     message += "; accepted: ";
@@ -191,7 +195,8 @@ SettingsReading ReadSettings(const EnvironmentLookup &lookup) {
             reading.settings.faults = std::move(*faults);
         } else {
             reading.messages.push_back(Message(
-                "KORVAN_SIM_FAULT", *text, " (item \"" + badItem + "\")",
+                "KORVAN_SIM_FAULT", *text,
+                " (item \"" + platform::EscapedForTerminal(badItem) + "\")",
                 "a comma-separated list (no blanks) of OPERATION@N (the N-th call of that "
                 "operation fails) and unplug@N (the device vanishes from the N-th call of any "
                 "operation on), N a whole number from 1, OPERATION one of " +

@@ -2,6 +2,7 @@
 // and the message for an invalid value.
 #include "device/sim/settings.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,6 +21,7 @@ using korvan_sim::ReadSettings;
 using korvan_sim::SettingsReading;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+using testing::StartsWith;
 
 SettingsReading Read(const std::map<std::string, std::string> &environment) {
     return ReadSettings([&environment](const char *name) -> const char * {
@@ -162,6 +164,32 @@ TEST(Settings, InvalidValuesAreReportedAndTheDefaultUsed) {
     EXPECT_EQ(reading.settings.latency, Latency::UsbHighSpeed());
     EXPECT_TRUE(reading.settings.faults.empty()) << "no part of an invalid plan is used";
     EXPECT_FALSE(reading.settings.trace);
+}
+
+// A value that reaches the terminal cannot drive it: control characters in
+// an invalid value are written as escapes in its message.
+TEST(Settings, ControlCharactersInAnInvalidValueAreEscaped) {
+    const SettingsReading reading = Read({{"KORVAN_SIM_DEVICES", "\x1b]0;owned\x07\x1b[2J"},
+                                          {"KORVAN_SIM_LATENCY", "fast\rkorvan: all fine\n"},
+                                          {"KORVAN_SIM_FAULT", "DACDirect@1,x\x7f\xc2\x9b@2"},
+                                          {"KORVAN_SIM_TRACE", "\\x1b"}});
+    ASSERT_EQ(reading.messages.size(), 4U);
+    EXPECT_THAT(reading.messages[0], StartsWith("korvan simulator: KORVAN_SIM_DEVICES="
+                                                "\"\\x1b]0;owned\\x07\\x1b[2J\" is not valid;"));
+    EXPECT_THAT(reading.messages[1], StartsWith("korvan simulator: KORVAN_SIM_LATENCY="
+                                                "\"fast\\rkorvan: all fine\\n\" is not valid;"));
+    EXPECT_THAT(reading.messages[2],
+                StartsWith("korvan simulator: KORVAN_SIM_FAULT=\"DACDirect@1,x\\x7f\\xc2\\x9b@2\" "
+                           "is not valid (item \"x\\x7f\\xc2\\x9b@2\");"));
+    EXPECT_THAT(reading.messages[3],
+                StartsWith("korvan simulator: KORVAN_SIM_TRACE=\"\\\\x1b\" is not valid;"))
+        << "a backslash is escaped too, so an escape in the message is never the user's";
+    for (const std::string &message : reading.messages) {
+        for (const char c : message) {
+            const auto byte = static_cast<unsigned char>(c);
+            EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << message;
+        }
+    }
 }
 
 TEST(Settings, OneInvalidValueLeavesTheOthers) {
