@@ -14,11 +14,11 @@
 #include "platform/counter.h"
 #include "speedtest/run.h"
 #include "ui/MainUnit.h"
+#include "ui/qt/QtForm.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QString>
-#include <QStringList>
+#include <QPushButton>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -69,21 +69,13 @@ void FromEventLoop(const std::function<void()> &action) {
     loop.exec();
 }
 
-std::vector<std::string> ResultLines() {
-    std::vector<std::string> lines;
-    for (const QString &line : Form->Memo1Lines.Lines()) {
-        lines.push_back(line.toStdString());
-    }
-    return lines;
-}
-
 // A click on "Speed Test USB" with only the C3 test ticked, as the window
 // starts.
 double WindowPumpNsPerPass() {
-    Form->Memo1Lines.ClearLines();
+    Form->Memo1->ClearLines();
     Settle();
-    FromEventLoop([] { Form->Button1->click(); });
-    return bench::ReportedMsPerCall(ResultLines()) * 1e6;
+    FromEventLoop([] { static_cast<QPushButton &>(ui::qt::WidgetOf(*Form->Button1)).click(); });
+    return bench::ReportedMsPerCall(Form->Memo1->Lines()) * 1e6;
 }
 
 // The same run with a pump that lets nothing through.
@@ -112,7 +104,7 @@ double BareNsPerCall() {
 // Manual time: the C3 figure with the window's pump. Counters: the C3
 // figure with an empty pump, and the bare call.
 void BM_C3Pump(benchmark::State &state) {
-    Form->LoopCountEdit->setText(QString::number(kLoops));
+    Form->LoopCountEdit->SetText(std::to_string(kLoops));
     const speedtest::TRunSettings settings =
         bench::OnlyTest(speedtest::TSpeedTestId::cbC3Scan, kLoops);
     bench::TCapturedLines lines;
@@ -163,7 +155,7 @@ int main(int argc, char **argv) {
     char *applicationArgv[] = {argv[0], nullptr};
     QApplication application(applicationArgc, applicationArgv);
     TForm1 form;
-    form.show();
+    form.Show();
     Settle();
     Form = &form;
 

@@ -1,22 +1,13 @@
 #include "ui/MainUnit.h"
 
 #include "device/korvan.h"
+#include "speedtest/catalogue.h"
 #include "speedtest/loop_count.h"
 #include "speedtest/run.h"
-#include "ui/Application.h"
+#include "ui/ErrorReport.h"
 
-#include <QCloseEvent>
-#include <QFont>
-#include <QPalette>
-#include <QRadioButton>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QShowEvent>
-#include <QStyle>
-#include <QTextOption>
-
-#include <algorithm>
-#include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 std::int32_t DeviceIndex = 0;
@@ -25,134 +16,165 @@ namespace {
 
 using speedtest::TAdBufferKind;
 using speedtest::TCsaMode;
-
-// Distance of the controls anchored left, top and right to the client
-// area's right edge: both end at x = 731.
-constexpr int kRightGap = TForm1::ClientWidth - 731;
+using speedtest::TSpeedTestId;
+using ui::ControlDef;
+using ui::ControlKind;
 
 // What the event pump throws when the window is asked to close during a
 // run: it ends the run at once and is caught where the run was started.
 struct ECloseDuringRun {};
 
 // Marks a run in progress for the length of a scope, however it ends.
-class TRunningFlag {
+class RunningFlag {
 public:
-    explicit TRunningFlag(bool &running) : Running_(running) { Running_ = true; }
-    ~TRunningFlag() { Running_ = false; }
-    TRunningFlag(const TRunningFlag &) = delete;
-    TRunningFlag &operator=(const TRunningFlag &) = delete;
+    explicit RunningFlag(bool &running) : running_(running) { running_ = true; }
+    ~RunningFlag() { running_ = false; }
+    RunningFlag(const RunningFlag &) = delete;
+    RunningFlag &operator=(const RunningFlag &) = delete;
 
 private:
-    bool &Running_;
+    bool &running_;
 };
 
-void Place(QWidget *control, const char *name, int left, int top, int width, int height) {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left, top, width, height);
+constexpr std::uint8_t kLeftTop = ui::akLeft | ui::akTop;
+constexpr std::uint8_t kLeftTopRight = ui::akLeft | ui::akTop | ui::akRight;
+constexpr std::string_view kInitResetItems[] = {"Per 1000-Pass Test", "Global"};
+constexpr std::string_view kADBufItems[] = {"Static (Stack)", "Dynamic (Heap)"};
+
+// A row of the table: kind, name, left, top, width, height, caption or text,
+// anchors.
+ControlDef Row(ControlKind kind, std::string_view name, int left, int top, int width, int height,
+               std::string_view caption, std::uint8_t anchors = kLeftTop) {
+    ControlDef row{kind, name, left, top, width, height, caption, anchors, false, {}, -1};
+    return row;
 }
 
-void PlaceTestBox(QCheckBox *box, const char *name, int top) {
-    Place(box, name, 48, top, 97, 17);
-    box->setText(QString::fromLatin1(name));
+ControlDef RadioGroupRow(std::string_view name, int top, std::string_view caption,
+                         std::span<const std::string_view> items, int itemIndex) {
+    ControlDef row = Row(ControlKind::radioGroup, name, 8, top, 169, 65, caption);
+    row.items = items;
+    row.itemIndex = itemIndex;
+    return row;
+}
+
+// A test's check box: named and captioned as its catalogue entry; only the
+// C3 test's starts ticked.
+ControlDef TestBoxRow(TSpeedTestId id, int top) {
+    const std::string_view name = speedtest::SpeedTestName(id);
+    ControlDef row = Row(ControlKind::checkBox, name, 48, top, 97, 17, name);
+    row.checked = id == TSpeedTestId::cbC3Scan;
+    return row;
+}
+
+// The window's controls in tab order. The test boxes stand in it in their
+// tab order, which is not the catalogue's.
+std::vector<ControlDef> ControlTable() {
+    using enum TSpeedTestId;
+    using enum ControlKind;
+    return {
+        Row(pushButton, "Button1", 8, 8, 723, 25, "Speed Test USB", kLeftTopRight),
+        Row(memo, "Memo1", 184, 72, 547, 790, "", kLeftTopRight),
+        RadioGroupRow("InitResetRadios", 40, "Init/Reset CSA_Fast", kInitResetItems, 1),
+        Row(pushButton, "ButtonClear", 184, 40, 129, 25, "&Clear Results"),
+        RadioGroupRow("ADBufRadios", 176, "A/D Buffer", kADBufItems, 1),
+        TestBoxRow(cbDACDirect1, 344),
+        TestBoxRow(cbDIO_ReadAll1, 368),
+        TestBoxRow(cbDIO_WriteAll1, 392),
+        TestBoxRow(cbDACDirect2, 416),
+        TestBoxRow(cbGetScanV, 440),
+        TestBoxRow(cbDACDirect3, 488),
+        TestBoxRow(cbGetFastScan, 464),
+        TestBoxRow(cbGenericWrite1, 512),
+        TestBoxRow(cbCustomerTest, 536),
+        Row(checkBox, "CheckBox1", 48, 312, 97, 17, "All"),
+        TestBoxRow(cbFWScan, 560),
+        TestBoxRow(cbFWCustomer, 584),
+        TestBoxRow(cbFWPCustomer, 608),
+        Row(edit, "LoopCountEdit", 8, 136, 57, 21, "1000"),
+        Row(pushButton, "Loop1Button", 72, 136, 49, 25, "1"),
+        Row(pushButton, "Loop1000Button", 128, 136, 49, 25, "1000"),
+        TestBoxRow(cbC3Scan, 632),
+        Row(label, "Label1", 16, 120, 161, 17, "Loop Count"),
+    };
+}
+
+// The order in which "All" sets the test boxes.
+constexpr TSpeedTestId kAllOrder[] = {
+    TSpeedTestId::cbDACDirect1,  TSpeedTestId::cbDIO_ReadAll1,  TSpeedTestId::cbDIO_WriteAll1,
+    TSpeedTestId::cbDACDirect2,  TSpeedTestId::cbGetScanV,      TSpeedTestId::cbDACDirect3,
+    TSpeedTestId::cbGetFastScan, TSpeedTestId::cbGenericWrite1, TSpeedTestId::cbCustomerTest,
+    TSpeedTestId::cbFWScan,      TSpeedTestId::cbFWCustomer,    TSpeedTestId::cbFWPCustomer,
+    TSpeedTestId::cbC3Scan,
+};
+static_assert(std::size(kAllOrder) == speedtest::kSpeedTestCount);
+
+// The control of the window with the name, as the kind the form expects.
+template <class Kind> Kind *Named(const ui::FormWindow &window, std::string_view name) {
+    for (ui::Control *control : window.Controls()) {
+        if (control->Name() == name) {
+            if (auto *typed = dynamic_cast<Kind *>(control)) {
+                return typed;
+            }
+        }
+    }
+    throw std::logic_error("the window has no control " + std::string(name) + " of that kind");
 }
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Ostrel Family Sample Program"));
-    resize(ClientWidth, ClientHeight);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif); // where it is missing, the system's sans font
-    font.setPointSize(8);
-    setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    setPalette(palette);
-    setAutoFillBackground(true);
-
-    Place(Button1, "Button1", 8, 8, 723, 25);
-    Button1->setText(QStringLiteral("Speed Test USB"));
-
-    Place(Memo1, "Memo1", 184, 72, 547, 790);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Memo1->setTabChangesFocus(true);
-
-    Place(InitResetRadios, "InitResetRadios", 8, 40, 169, 65);
-    InitResetRadios->setTitle(QStringLiteral("Init/Reset CSA_Fast"));
-    InitResetRadios->SetItems({QStringLiteral("Per 1000-Pass Test"), QStringLiteral("Global")});
-    InitResetRadios->SetItemIndex(1);
-
-    Place(ButtonClear, "ButtonClear", 184, 40, 129, 25);
-    ButtonClear->setText(QStringLiteral("&Clear Results"));
-
-    Place(ADBufRadios, "ADBufRadios", 8, 176, 169, 65);
-    ADBufRadios->setTitle(QStringLiteral("A/D Buffer"));
-    ADBufRadios->SetItems({QStringLiteral("Static (Stack)"), QStringLiteral("Dynamic (Heap)")});
-    ADBufRadios->SetItemIndex(1);
-
-    PlaceTestBox(cbDACDirect1, "cbDACDirect1", 344);
-    PlaceTestBox(cbDIO_ReadAll1, "cbDIO_ReadAll1", 368);
-    PlaceTestBox(cbDIO_WriteAll1, "cbDIO_WriteAll1", 392);
-    PlaceTestBox(cbDACDirect2, "cbDACDirect2", 416);
-    PlaceTestBox(cbGetScanV, "cbGetScanV", 440);
-    PlaceTestBox(cbDACDirect3, "cbDACDirect3", 488);
-    PlaceTestBox(cbGetFastScan, "cbGetFastScan", 464);
-    PlaceTestBox(cbGenericWrite1, "cbGenericWrite1", 512);
-    PlaceTestBox(cbCustomerTest, "cbCustomerTest", 536);
-    Place(CheckBox1, "CheckBox1", 48, 312, 97, 17);
-    CheckBox1->setText(QStringLiteral("All"));
-    PlaceTestBox(cbFWScan, "cbFWScan", 560);
-    PlaceTestBox(cbFWCustomer, "cbFWCustomer", 584);
-    PlaceTestBox(cbFWPCustomer, "cbFWPCustomer", 608);
-
-    Place(LoopCountEdit, "LoopCountEdit", 8, 136, 57, 21);
-    LoopCountEdit->setText(QStringLiteral("1000"));
-    Place(Loop1Button, "Loop1Button", 72, 136, 49, 25);
-    Loop1Button->setText(QStringLiteral("1"));
-    Place(Loop1000Button, "Loop1000Button", 128, 136, 49, 25);
-    Loop1000Button->setText(QStringLiteral("1000"));
-
-    PlaceTestBox(cbC3Scan, "cbC3Scan", 632);
-    cbC3Scan->setChecked(true);
-
-    Place(Label1, "Label1", 16, 120, 161, 17);
-    Label1->setText(QStringLiteral("Loop Count"));
-
-    // A radio group takes the focus through its items.
-    std::vector<QWidget *> tabOrder;
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             Button1,        Memo1,          InitResetRadios, ButtonClear,    ADBufRadios,
-             cbDACDirect1,   cbDIO_ReadAll1, cbDIO_WriteAll1, cbDACDirect2,   cbGetScanV,
-             cbDACDirect3,   cbGetFastScan,  cbGenericWrite1, cbCustomerTest, CheckBox1,
-             cbFWScan,       cbFWCustomer,   cbFWPCustomer,   LoopCountEdit,  Loop1Button,
-             Loop1000Button, cbC3Scan}) {
-        if (const auto *group = qobject_cast<ui::TRadioGroup *>(control)) {
-            for (int i = 0; group->Button(i) != nullptr; ++i) {
-                tabOrder.push_back(group->Button(i));
-            }
-        } else {
-            tabOrder.push_back(control);
-        }
-    }
-    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    }
-    Button1->setFocus(); // the first control in the tab order starts with the focus
-
-    ConnectClick(Button1, &TForm1::Button1Click);
-    ConnectClick(ButtonClear, &TForm1::ButtonClearClick);
-    ConnectClick(CheckBox1, &TForm1::CheckBox1Click);
-    ConnectClick(Loop1Button, &TForm1::FixedLoopButtonClick);
-    ConnectClick(Loop1000Button, &TForm1::FixedLoopButtonClick);
-
-    FormCreate(this);
+ui::FormDef TForm1::Definition() {
+    static const std::vector<ControlDef> controls = ControlTable();
+    return {"Form1", "Ostrel Family Sample Program", ClientWidth, ClientHeight, "MS Sans Serif", 8,
+            controls};
 }
 
-void TForm1::FormCreate(QObject * /*Sender*/) {
+TForm1::TForm1() : window_(ui::CreateFormWindow(Definition(), *this)) {
+    const ui::FormWindow &window = *window_;
+    Button1 = Named<ui::PushButton>(window, "Button1");
+    Memo1 = Named<ui::Memo>(window, "Memo1");
+    InitResetRadios = Named<ui::RadioGroup>(window, "InitResetRadios");
+    ButtonClear = Named<ui::PushButton>(window, "ButtonClear");
+    ADBufRadios = Named<ui::RadioGroup>(window, "ADBufRadios");
+    CheckBox1 = Named<ui::CheckBox>(window, "CheckBox1");
+    LoopCountEdit = Named<ui::Edit>(window, "LoopCountEdit");
+    Loop1Button = Named<ui::PushButton>(window, "Loop1Button");
+    Loop1000Button = Named<ui::PushButton>(window, "Loop1000Button");
+    Label1 = Named<ui::Label>(window, "Label1");
+    for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
+        testBoxes_[speedtest::IndexOf(test.Id)] =
+            Named<ui::CheckBox>(window, speedtest::SpeedTestName(test.Id));
+    }
+    cbDACDirect1 = &TestBox(TSpeedTestId::cbDACDirect1);
+    cbDIO_ReadAll1 = &TestBox(TSpeedTestId::cbDIO_ReadAll1);
+    cbDIO_WriteAll1 = &TestBox(TSpeedTestId::cbDIO_WriteAll1);
+    cbDACDirect2 = &TestBox(TSpeedTestId::cbDACDirect2);
+    cbGetScanV = &TestBox(TSpeedTestId::cbGetScanV);
+    cbDACDirect3 = &TestBox(TSpeedTestId::cbDACDirect3);
+    cbGetFastScan = &TestBox(TSpeedTestId::cbGetFastScan);
+    cbGenericWrite1 = &TestBox(TSpeedTestId::cbGenericWrite1);
+    cbCustomerTest = &TestBox(TSpeedTestId::cbCustomerTest);
+    cbFWScan = &TestBox(TSpeedTestId::cbFWScan);
+    cbFWCustomer = &TestBox(TSpeedTestId::cbFWCustomer);
+    cbFWPCustomer = &TestBox(TSpeedTestId::cbFWPCustomer);
+    cbC3Scan = &TestBox(TSpeedTestId::cbC3Scan);
+
+    const auto connect = [this](ui::Control *control, void (TForm1::*handler)(ui::Control &)) {
+        control->SetOnClick([this, handler](ui::Control &sender) {
+            ui::HandleEvent([&] { (this->*handler)(sender); });
+        });
+    };
+    connect(Button1, &TForm1::Button1Click);
+    connect(ButtonClear, &TForm1::ButtonClearClick);
+    connect(CheckBox1, &TForm1::CheckBox1Click);
+    connect(Loop1Button, &TForm1::FixedLoopButtonClick);
+    connect(Loop1000Button, &TForm1::FixedLoopButtonClick);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
     DeviceIndex = ONLY_DEVICE;
     // The statuses are of no use here: with no device the window still opens.
     DACDirect(DeviceIndex, 0, 0);
@@ -160,36 +182,34 @@ void TForm1::FormCreate(QObject * /*Sender*/) {
     DACSetBoardRange(DeviceIndex, 0);
 }
 
-void TForm1::Button1Click(QObject * /*Sender*/) {
+void TForm1::Button1Click(ui::Control & /*sender*/) {
     // The C3 test lets this press through while it pumps; no run starts
     // inside another.
-    if (Running_) {
+    if (running_) {
         return;
     }
     const speedtest::TRunSettings settings = RunSettings();
     try {
-        const TRunningFlag running(Running_);
-        speedtest::RunSpeedTest(settings, Memo1Lines, [this] { PumpEvents(); });
+        const RunningFlag running(running_);
+        speedtest::RunSpeedTest(settings, *Memo1, [this] { PumpEvents(); });
     } catch (const ECloseDuringRun &) {
-        close();
+        Close();
     }
 }
 
-void TForm1::ButtonClearClick(QObject * /*Sender*/) {
-    Memo1Lines.ClearLines();
+void TForm1::ButtonClearClick(ui::Control & /*sender*/) {
+    Memo1->ClearLines();
 }
 
-void TForm1::CheckBox1Click(QObject *Sender) {
-    const bool checked = qobject_cast<QCheckBox *>(Sender)->isChecked();
-    for (QCheckBox *box : {cbDACDirect1, cbDIO_ReadAll1, cbDIO_WriteAll1, cbDACDirect2, cbGetScanV,
-                           cbDACDirect3, cbGetFastScan, cbGenericWrite1, cbCustomerTest, cbFWScan,
-                           cbFWCustomer, cbFWPCustomer, cbC3Scan}) {
-        box->setChecked(checked);
+void TForm1::CheckBox1Click(ui::Control &sender) {
+    const bool checked = dynamic_cast<ui::CheckBox &>(sender).Checked();
+    for (const TSpeedTestId id : kAllOrder) {
+        TestBox(id).SetChecked(checked);
     }
 }
 
-void TForm1::FixedLoopButtonClick(QObject *Sender) {
-    LoopCountEdit->setText(qobject_cast<QPushButton *>(Sender)->text());
+void TForm1::FixedLoopButtonClick(ui::Control &sender) {
+    LoopCountEdit->SetText(dynamic_cast<ui::PushButton &>(sender).Caption());
 }
 
 speedtest::TRunSettings TForm1::RunSettings() const {
@@ -205,65 +225,33 @@ speedtest::TRunSettings TForm1::RunSettings() const {
         settings.CsaMode = TCsaMode::csaNone;
         break;
     }
-    settings.LoopCount = speedtest::LoopCountFromText(LoopCountEdit->text().toStdString());
+    settings.LoopCount = speedtest::LoopCountFromText(LoopCountEdit->Text());
     settings.AdBufferKind =
         ADBufRadios->ItemIndex() == 0 ? TAdBufferKind::abStatic : TAdBufferKind::abDynamic;
-    const auto boxes = TestBoxes();
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        settings.Enabled[i] = boxes[i]->isChecked();
+    for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
+        settings.Enable(test.Id, TestBox(test.Id).Checked());
     }
     return settings;
 }
 
-std::array<QCheckBox *, speedtest::kSpeedTestCount> TForm1::TestBoxes() const {
-    return {cbDACDirect1,  cbDIO_ReadAll1, cbDIO_WriteAll1, cbDACDirect2,   cbGetScanV,
-            cbGetFastScan, cbDACDirect3,   cbGenericWrite1, cbCustomerTest, cbFWScan,
-            cbFWCustomer,  cbFWPCustomer,  cbC3Scan};
+ui::CheckBox &TForm1::TestBox(TSpeedTestId id) const {
+    return *testBoxes_[speedtest::IndexOf(id)];
 }
 
-void TForm1::closeEvent(QCloseEvent *event) {
+bool TForm1::CloseQuery() {
     // During a run the window closes only once the run has ended, which
     // the next pass of the event pump sees to.
-    if (Running_) {
-        CloseRequested_ = true;
-        event->ignore();
-        return;
+    if (running_) {
+        closeRequested_ = true;
+        return false;
     }
-    CloseRequested_ = false;
-    QWidget::closeEvent(event);
-}
-
-void TForm1::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    // Button1 and Memo1 keep their distance to the right edge; nothing
-    // grows in height.
-    for (QWidget *control : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(Memo1)}) {
-        control->resize(std::max(0, width() - control->x() - kRightGap), control->height());
-    }
-}
-
-void TForm1::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (Centred_) {
-        return;
-    }
-    Centred_ = true;
-    // Centred on the screen, but never with the caption above its top or
-    // the left edge off its left.
-    const QRect area = screen()->availableGeometry();
-    const QRect centred =
-        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), area);
-    move(std::max(centred.left(), area.left()), std::max(centred.top(), area.top()));
-}
-
-void TForm1::ConnectClick(QAbstractButton *control, void (TForm1::*handler)(QObject *)) {
-    connect(control, &QAbstractButton::clicked, this,
-            [this, control, handler] { ui::HandleEvent([&] { (this->*handler)(control); }); });
+    closeRequested_ = false;
+    return true;
 }
 
 void TForm1::PumpEvents() {
     ui::ProcessMessages();
-    if (CloseRequested_) {
+    if (closeRequested_) {
         throw ECloseDuringRun();
     }
 }

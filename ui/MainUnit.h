@@ -1,30 +1,24 @@
 #pragma once
 
 #include "speedtest/types.h"
-#include "ui/Controls.h"
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QWidget>
+#include "ui/Toolkit.h"
 
 #include <array>
 #include <cstdint>
-
-class QAbstractButton;
+#include <memory>
 
 // The device that the window's start-up calls address.
 extern std::int32_t DeviceIndex;
 
 // The program's only window: the settings of a run, the button that starts
-// it and the results box that it writes to.
-class TForm1 : public QWidget {
-    Q_OBJECT
-
+// it and the results box that it writes to. Its controls live in the
+// toolkit's window; the members below name them.
+class TForm1 final : private ui::FormEvents {
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    TForm1();
+    ~TForm1() override;
+    TForm1(const TForm1 &) = delete;
+    TForm1 &operator=(const TForm1 &) = delete;
 
     // The client area that the controls imply: the outer 756 x 910 at 96 dpi
     // less the target desktop's frame (8 at the sides and the bottom) and
@@ -32,62 +26,66 @@ public:
     static constexpr int ClientWidth = 740;
     static constexpr int ClientHeight = 871;
 
+    // The form as its window is created: caption, size, font and the table
+    // of its controls in tab order.
+    static ui::FormDef Definition();
+
     // The controls, in tab order; Label1 takes no focus.
-    QPushButton *Button1 = new QPushButton(this);
-    QPlainTextEdit *Memo1 = new QPlainTextEdit(this);
-    ui::TRadioGroup *InitResetRadios = new ui::TRadioGroup(this);
-    QPushButton *ButtonClear = new QPushButton(this);
-    ui::TRadioGroup *ADBufRadios = new ui::TRadioGroup(this);
-    QCheckBox *cbDACDirect1 = new QCheckBox(this);
-    QCheckBox *cbDIO_ReadAll1 = new QCheckBox(this);
-    QCheckBox *cbDIO_WriteAll1 = new QCheckBox(this);
-    QCheckBox *cbDACDirect2 = new QCheckBox(this);
-    QCheckBox *cbGetScanV = new QCheckBox(this);
-    QCheckBox *cbDACDirect3 = new QCheckBox(this);
-    QCheckBox *cbGetFastScan = new QCheckBox(this);
-    QCheckBox *cbGenericWrite1 = new QCheckBox(this);
-    QCheckBox *cbCustomerTest = new QCheckBox(this);
-    QCheckBox *CheckBox1 = new QCheckBox(this);
-    QCheckBox *cbFWScan = new QCheckBox(this);
-    QCheckBox *cbFWCustomer = new QCheckBox(this);
-    QCheckBox *cbFWPCustomer = new QCheckBox(this);
-    QLineEdit *LoopCountEdit = new QLineEdit(this);
-    QPushButton *Loop1Button = new QPushButton(this);
-    QPushButton *Loop1000Button = new QPushButton(this);
-    QCheckBox *cbC3Scan = new QCheckBox(this);
-    QLabel *Label1 = new QLabel(this);
+    ui::PushButton *Button1;
+    ui::Memo *Memo1;
+    ui::RadioGroup *InitResetRadios;
+    ui::PushButton *ButtonClear;
+    ui::RadioGroup *ADBufRadios;
+    ui::CheckBox *cbDACDirect1;
+    ui::CheckBox *cbDIO_ReadAll1;
+    ui::CheckBox *cbDIO_WriteAll1;
+    ui::CheckBox *cbDACDirect2;
+    ui::CheckBox *cbGetScanV;
+    ui::CheckBox *cbDACDirect3;
+    ui::CheckBox *cbGetFastScan;
+    ui::CheckBox *cbGenericWrite1;
+    ui::CheckBox *cbCustomerTest;
+    ui::CheckBox *CheckBox1;
+    ui::CheckBox *cbFWScan;
+    ui::CheckBox *cbFWCustomer;
+    ui::CheckBox *cbFWPCustomer;
+    ui::Edit *LoopCountEdit;
+    ui::PushButton *Loop1Button;
+    ui::PushButton *Loop1000Button;
+    ui::CheckBox *cbC3Scan;
+    ui::Label *Label1;
 
-    // The results box as the run's sink.
-    ui::TMemoLines Memo1Lines{*Memo1};
-
-    // Event handlers; Sender is the control that raised the event.
-    void FormCreate(QObject *Sender);
-    void Button1Click(QObject *Sender);
-    void ButtonClearClick(QObject *Sender);
-    void CheckBox1Click(QObject *Sender);
-    void FixedLoopButtonClick(QObject *Sender);
+    // Event handlers; sender is the control that raised the event. FormCreate
+    // runs as the window is created, before it is first shown.
+    void FormCreate();
+    void Button1Click(ui::Control &sender);
+    void ButtonClearClick(ui::Control &sender);
+    void CheckBox1Click(ui::Control &sender);
+    void FixedLoopButtonClick(ui::Control &sender);
 
     // The settings of a run as the controls stand. Throws EConvertError
     // when the loop count text is not an integer.
     speedtest::TRunSettings RunSettings() const;
 
-    // The thirteen test boxes in catalogue order.
-    std::array<QCheckBox *, speedtest::kSpeedTestCount> TestBoxes() const;
+    // The test box of a catalogue entry.
+    ui::CheckBox &TestBox(speedtest::TSpeedTestId id) const;
 
     // Whether a run is in progress (it can only be seen from the events
     // that the C3 test lets through).
-    bool Running() const { return Running_; }
+    bool Running() const { return running_; }
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    // The toolkit's window.
+    ui::FormWindow &Window() const { return *window_; }
+    void Show() { window_->Show(); }
+    // Closes the window as the user's close does.
+    void Close() { window_->Close(); }
 
 private:
-    void ConnectClick(QAbstractButton *control, void (TForm1::*handler)(QObject *));
+    bool CloseQuery() override;
     void PumpEvents();
 
-    bool Running_ = false;
-    bool CloseRequested_ = false;
-    bool Centred_ = false;
+    std::unique_ptr<ui::FormWindow> window_;
+    std::array<ui::CheckBox *, speedtest::kSpeedTestCount> testBoxes_{}; // in catalogue order
+    bool running_ = false;
+    bool closeRequested_ = false;
 };

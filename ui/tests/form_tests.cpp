@@ -1,28 +1,20 @@
-// The window against the recording device library: its controls, its
-// handlers, the settings it hands a run, and what it does while the C3
-// test pumps events.
+// The window's behaviour against the recording device library, on
+// whichever toolkit the build has: its start-up calls and defaults, its
+// handlers, the settings it hands a run, what it does while the C3 test
+// pumps events, and the error report.
 #include "recorder/recorder.h"
-#include "test_support.h"
+#include "ui/tests/Driver.h"
 
 #include "device/korvan.h"
 #include "speedtest/catalogue.h"
 #include "speedtest/loop_count.h"
-#include "ui/Application.h"
-#include "ui/Controls.h"
+#include "ui/ErrorReport.h"
 #include "ui/MainUnit.h"
-
-#include <QApplication>
-#include <QFontInfo>
-#include <QRadioButton>
-#include <QScreen>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,79 +24,18 @@ using speedtest::TAdBufferKind;
 using speedtest::TCsaMode;
 using speedtest::TSpeedTestId;
 using testing::ElementsAre;
+using testing::IsEmpty;
+using ui_test::Click;
 using ui_test::DismissMessageBoxes;
-using ui_test::Lines;
+using Lines = std::vector<std::string>;
 
 // How many of the recorded calls were to the operation.
 int CallsOf(std::string_view operation) {
     int count = 0;
     for (const std::string &call : recorder::Calls()) {
-        count += call.rfind(std::string(operation) + "(", 0) == 0 ? 1 : 0;
+        count += call.starts_with(std::string(operation) + "(") ? 1 : 0;
     }
     return count;
-}
-
-// The kind of a control, in the words of the window's table.
-QString KindOf(const QWidget *control) {
-    if (qobject_cast<const QCheckBox *>(control) != nullptr) {
-        return QStringLiteral("check box");
-    }
-    if (qobject_cast<const QPushButton *>(control) != nullptr) {
-        return QStringLiteral("push button");
-    }
-    if (qobject_cast<const QPlainTextEdit *>(control) != nullptr) {
-        return QStringLiteral("multi-line text box");
-    }
-    if (qobject_cast<const ui::TRadioGroup *>(control) != nullptr) {
-        return QStringLiteral("radio group");
-    }
-    if (qobject_cast<const QLineEdit *>(control) != nullptr) {
-        return QStringLiteral("single-line edit");
-    }
-    if (qobject_cast<const QLabel *>(control) != nullptr) {
-        return QStringLiteral("label");
-    }
-    return QStringLiteral("other");
-}
-
-// A control's caption or text as the table gives it.
-QString CaptionOf(const QWidget *control) {
-    if (const auto *button = qobject_cast<const QAbstractButton *>(control)) {
-        return button->text();
-    }
-    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(control)) {
-        return memo->toPlainText();
-    }
-    if (const auto *group = qobject_cast<const QGroupBox *>(control)) {
-        return group->title();
-    }
-    if (const auto *edit = qobject_cast<const QLineEdit *>(control)) {
-        return edit->text();
-    }
-    if (const auto *label = qobject_cast<const QLabel *>(control)) {
-        return label->text();
-    }
-    return {};
-}
-
-// The names of the window's controls in the order that Tab visits them,
-// from Button1 round to it again; a radio group counts once for its items.
-QStringList TabOrder(const TForm1 &form) {
-    QStringList order;
-    QWidget *widget = form.Button1;
-    do {
-        if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
-            QWidget *control = widget;
-            while (control->parentWidget() != &form) {
-                control = control->parentWidget();
-            }
-            if (order.isEmpty() || order.back() != control->objectName()) {
-                order.append(control->objectName());
-            }
-        }
-        widget = widget->nextInFocusChain();
-    } while (widget != form.Button1);
-    return order;
 }
 
 // A window shown as at program start; the recording starts after its
@@ -112,125 +43,17 @@ QStringList TabOrder(const TForm1 &form) {
 class TForm1Test : public testing::Test {
 protected:
     void SetUp() override {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ui_test::ShowForm(form);
         recorder::Reset();
     }
 
+    // Clicks the control and gives the error boxes that came up.
+    std::vector<ui_test::ShownBox> Press(ui::Control *control) {
+        return DismissMessageBoxes([control] { Click(*control); });
+    }
+
     TForm1 form;
-
-    // Clicks the button the way a user would, near its left end, where a
-    // check box has its box.
-    static void Click(QAbstractButton *button) {
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
-    }
 };
-
-TEST_F(TForm1Test, EveryControlIsAsTheTableGivesIt) {
-    struct TRow {
-        QString Name;
-        QString Kind;
-        QRect Geometry; // left, top, width, height
-        QString Caption;
-    };
-    const TRow rows[] = {
-        {"Button1", "push button", {8, 8, 723, 25}, "Speed Test USB"},
-        {"Memo1", "multi-line text box", {184, 72, 547, 790}, ""},
-        {"InitResetRadios", "radio group", {8, 40, 169, 65}, "Init/Reset CSA_Fast"},
-        {"ButtonClear", "push button", {184, 40, 129, 25}, "&Clear Results"},
-        {"ADBufRadios", "radio group", {8, 176, 169, 65}, "A/D Buffer"},
-        {"cbDACDirect1", "check box", {48, 344, 97, 17}, "cbDACDirect1"},
-        {"cbDIO_ReadAll1", "check box", {48, 368, 97, 17}, "cbDIO_ReadAll1"},
-        {"cbDIO_WriteAll1", "check box", {48, 392, 97, 17}, "cbDIO_WriteAll1"},
-        {"cbDACDirect2", "check box", {48, 416, 97, 17}, "cbDACDirect2"},
-        {"cbGetScanV", "check box", {48, 440, 97, 17}, "cbGetScanV"},
-        {"cbDACDirect3", "check box", {48, 488, 97, 17}, "cbDACDirect3"},
-        {"cbGetFastScan", "check box", {48, 464, 97, 17}, "cbGetFastScan"},
-        {"cbGenericWrite1", "check box", {48, 512, 97, 17}, "cbGenericWrite1"},
-        {"cbCustomerTest", "check box", {48, 536, 97, 17}, "cbCustomerTest"},
-        {"CheckBox1", "check box", {48, 312, 97, 17}, "All"},
-        {"cbFWScan", "check box", {48, 560, 97, 17}, "cbFWScan"},
-        {"cbFWCustomer", "check box", {48, 584, 97, 17}, "cbFWCustomer"},
-        {"cbFWPCustomer", "check box", {48, 608, 97, 17}, "cbFWPCustomer"},
-        {"LoopCountEdit", "single-line edit", {8, 136, 57, 21}, "1000"},
-        {"Loop1Button", "push button", {72, 136, 49, 25}, "1"},
-        {"Loop1000Button", "push button", {128, 136, 49, 25}, "1000"},
-        {"cbC3Scan", "check box", {48, 632, 97, 17}, "cbC3Scan"},
-        {"Label1", "label", {16, 120, 161, 17}, "Loop Count"},
-    };
-
-    QStringList names;
-    for (const TRow &row : rows) {
-        SCOPED_TRACE(row.Name.toStdString());
-        const auto *control = form.findChild<QWidget *>(row.Name, Qt::FindDirectChildrenOnly);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(KindOf(control), row.Kind);
-        EXPECT_EQ(control->geometry(), row.Geometry);
-        EXPECT_EQ(CaptionOf(control), row.Caption);
-        EXPECT_TRUE(control->isVisible());
-        if (row.Name != "Label1") {
-            names.append(row.Name);
-        }
-    }
-    EXPECT_EQ(TabOrder(form), names);
-    EXPECT_EQ(form.Label1->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(form.focusWidget(), form.Button1);
-}
-
-TEST_F(TForm1Test, StartsWithTheDefaultsOfTheTable) {
-    EXPECT_EQ(form.windowTitle(), "Ostrel Family Sample Program");
-    EXPECT_EQ(form.size(), QSize(740, 871));
-    EXPECT_EQ(form.font().family(), "MS Sans Serif");
-    EXPECT_EQ(form.font().pointSize(), 8);
-    EXPECT_EQ(QFontInfo(form.font()).pixelSize(), 11); // 8 points at 96 dpi
-    EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
-
-    for (QCheckBox *box : form.findChildren<QCheckBox *>()) {
-        EXPECT_EQ(box->isChecked(), box == form.cbC3Scan) << box->objectName().toStdString();
-    }
-    EXPECT_EQ(form.InitResetRadios->Items(), QStringList({"Per 1000-Pass Test", "Global"}));
-    EXPECT_EQ(form.InitResetRadios->ItemIndex(), 1);
-    EXPECT_EQ(form.ADBufRadios->Items(), QStringList({"Static (Stack)", "Dynamic (Heap)"}));
-    EXPECT_EQ(form.ADBufRadios->ItemIndex(), 1);
-
-    EXPECT_FALSE(form.Memo1->isReadOnly());
-    EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_TRUE(form.Memo1->tabChangesFocus());
-    EXPECT_EQ(form.ButtonClear->shortcut(), QKeySequence(QStringLiteral("Alt+C")));
-
-    // The settings that a press of "Speed Test USB" would hand the run.
-    const speedtest::TRunSettings settings = form.RunSettings();
-    EXPECT_EQ(settings.LoopCount, 1000);
-    EXPECT_EQ(settings.CsaMode, TCsaMode::csaGlobal);
-    EXPECT_EQ(settings.AdBufferKind, TAdBufferKind::abDynamic);
-    for (const auto &test : speedtest::SpeedTestCatalogue()) {
-        EXPECT_EQ(settings.IsEnabled(test.Id), test.Id == TSpeedTestId::cbC3Scan);
-    }
-}
-
-TEST_F(TForm1Test, ButtonAndMemoWidenWithTheWindowAndNothingGrowsInHeight) {
-    form.resize(940, 1000);
-    EXPECT_EQ(form.Button1->geometry(), QRect(8, 8, 923, 25));
-    EXPECT_EQ(form.Memo1->geometry(), QRect(184, 72, 747, 790));
-    EXPECT_EQ(form.ButtonClear->geometry(), QRect(184, 40, 129, 25));
-    EXPECT_EQ(form.cbC3Scan->geometry(), QRect(48, 632, 97, 17));
-    form.resize(600, 500);
-    EXPECT_EQ(form.Button1->geometry(), QRect(8, 8, 583, 25));
-    EXPECT_EQ(form.Memo1->geometry(), QRect(184, 72, 407, 790));
-}
-
-TEST_F(TForm1Test, IsCentredOnTheScreenWhenFirstShownWithItsTopOnTheScreen) {
-    const QRect area = form.screen()->availableGeometry();
-    const QRect window = form.frameGeometry();
-    EXPECT_LE(std::abs(window.center().x() - area.center().x()), 1);
-    if (window.height() <= area.height()) {
-        EXPECT_LE(std::abs(window.center().y() - area.center().y()), 1);
-    } else {
-        EXPECT_EQ(window.top(), area.top()); // taller than the screen
-    }
-}
 
 TEST(TForm1Create, ResetsTheAnalogOutputsOfTheOnlyDevice) {
     recorder::Reset();
@@ -246,189 +69,176 @@ TEST(TForm1Create, OpensWhenThereIsNoDeviceAndEveryCallFails) {
     noDevice.Status = [](std::string_view, int) { return 0xFFFFFFFFu; };
     recorder::Reset(noDevice);
     TForm1 form;
-    form.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ui_test::ShowForm(form);
+    EXPECT_TRUE(ui_test::IsShown(form));
     EXPECT_EQ(recorder::Calls().size(), 3u);
-    EXPECT_TRUE(Lines(form).isEmpty());
+    EXPECT_THAT(form.Memo1->Lines(), IsEmpty());
 }
 
-TEST_F(TForm1Test, AllTicksAndUnticksTheThirteenTestBoxesInOrder) {
-    QStringList toggled;
-    for (QCheckBox *box : form.TestBoxes()) {
-        QObject::connect(box, &QCheckBox::toggled,
-                         [&toggled, box] { toggled.append(box->objectName()); });
+TEST_F(TForm1Test, StartsWithTheDefaultsOfTheTable) {
+    for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
+        EXPECT_EQ(form.TestBox(test.Id).Checked(), test.Id == TSpeedTestId::cbC3Scan)
+            << speedtest::SpeedTestName(test.Id);
+        EXPECT_EQ(form.TestBox(test.Id).Name(), speedtest::SpeedTestName(test.Id));
     }
-    Click(form.CheckBox1);
-    EXPECT_TRUE(form.CheckBox1->isChecked());
-    for (QCheckBox *box : form.TestBoxes()) {
-        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
-    }
-    EXPECT_EQ(toggled.size(), 12); // cbC3Scan was ticked already
+    EXPECT_FALSE(form.CheckBox1->Checked());
+    EXPECT_THAT(form.InitResetRadios->Items(), ElementsAre("Per 1000-Pass Test", "Global"));
+    EXPECT_EQ(form.InitResetRadios->ItemIndex(), 1);
+    EXPECT_THAT(form.ADBufRadios->Items(), ElementsAre("Static (Stack)", "Dynamic (Heap)"));
+    EXPECT_EQ(form.ADBufRadios->ItemIndex(), 1);
+    EXPECT_EQ(form.LoopCountEdit->Text(), "1000");
+    EXPECT_THAT(form.Memo1->Lines(), IsEmpty());
 
-    toggled.clear();
-    Click(form.CheckBox1);
-    EXPECT_EQ(toggled, QStringList({"cbDACDirect1", "cbDIO_ReadAll1", "cbDIO_WriteAll1",
-                                    "cbDACDirect2", "cbGetScanV", "cbDACDirect3", "cbGetFastScan",
-                                    "cbGenericWrite1", "cbCustomerTest", "cbFWScan", "cbFWCustomer",
-                                    "cbFWPCustomer", "cbC3Scan"}));
+    // The settings that a press of "Speed Test USB" would hand the run.
+    const speedtest::TRunSettings settings = form.RunSettings();
+    EXPECT_EQ(settings.LoopCount, 1000);
+    EXPECT_EQ(settings.CsaMode, TCsaMode::csaGlobal);
+    EXPECT_EQ(settings.AdBufferKind, TAdBufferKind::abDynamic);
+    for (const auto &test : speedtest::SpeedTestCatalogue()) {
+        EXPECT_EQ(settings.IsEnabled(test.Id), test.Id == TSpeedTestId::cbC3Scan);
+    }
+}
+
+TEST_F(TForm1Test, AllTicksAndUnticksTheThirteenTestBoxes) {
+    Click(*form.CheckBox1);
+    EXPECT_TRUE(form.CheckBox1->Checked());
+    for (const auto &test : speedtest::SpeedTestCatalogue()) {
+        EXPECT_TRUE(form.TestBox(test.Id).Checked()) << speedtest::SpeedTestName(test.Id);
+    }
+    Click(*form.CheckBox1);
+    for (const auto &test : speedtest::SpeedTestCatalogue()) {
+        EXPECT_FALSE(form.TestBox(test.Id).Checked()) << speedtest::SpeedTestName(test.Id);
+    }
 
     // Ticking a test box by hand leaves "All" as it is.
-    Click(form.cbGetScanV);
-    EXPECT_TRUE(form.cbGetScanV->isChecked());
-    EXPECT_FALSE(form.CheckBox1->isChecked());
+    Click(*form.cbGetScanV);
+    EXPECT_TRUE(form.cbGetScanV->Checked());
+    EXPECT_FALSE(form.CheckBox1->Checked());
 }
 
 TEST_F(TForm1Test, PresetButtonsPutTheirCaptionIntoTheLoopCount) {
-    form.LoopCountEdit->setText(QStringLiteral("abc"));
-    Click(form.Loop1Button);
-    EXPECT_EQ(form.LoopCountEdit->text(), "1");
+    form.LoopCountEdit->SetText("abc");
+    Click(*form.Loop1Button);
+    EXPECT_EQ(form.LoopCountEdit->Text(), "1");
     EXPECT_EQ(form.RunSettings().LoopCount, 1);
-    Click(form.Loop1000Button);
-    EXPECT_EQ(form.LoopCountEdit->text(), "1000");
+    Click(*form.Loop1000Button);
+    EXPECT_EQ(form.LoopCountEdit->Text(), "1000");
     EXPECT_EQ(form.RunSettings().LoopCount, 1000);
 }
 
-TEST_F(TForm1Test, ClearResultsEmptiesTheBoxAlsoThroughAltC) {
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.Memo1Lines.AddLine("first");
-    form.Memo1Lines.AddLine("second");
-    Click(form.ButtonClear);
-    EXPECT_TRUE(Lines(form).isEmpty());
-
-    form.Memo1Lines.AddLine("third");
-    QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
-    // A shortcut presses the button as the eye can follow, a moment later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Lines(form).isEmpty(); }));
-    EXPECT_TRUE(recorder::Calls().empty());
+TEST_F(TForm1Test, ClearResultsEmptiesTheBox) {
+    form.Memo1->AddLine("first");
+    form.Memo1->AddLine("second");
+    Click(*form.ButtonClear);
+    EXPECT_THAT(form.Memo1->Lines(), IsEmpty());
+    EXPECT_THAT(recorder::Calls(), IsEmpty());
 }
 
 TEST_F(TForm1Test, RunSettingsFollowTheRadioGroupsAndTheTestBoxes) {
-    struct TCase {
-        int InitResetIndex;
-        int ADBufIndex;
-        TCsaMode CsaMode;
-        TAdBufferKind AdBufferKind;
+    struct Case {
+        int initResetIndex;
+        int adBufIndex;
+        TCsaMode csaMode;
+        TAdBufferKind adBufferKind;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {0, 0, TCsaMode::csaPerTest, TAdBufferKind::abStatic},
         {1, 1, TCsaMode::csaGlobal, TAdBufferKind::abDynamic},
         {-1, -1, TCsaMode::csaNone, TAdBufferKind::abDynamic},
     };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << "items " << c.InitResetIndex << ", " << c.ADBufIndex);
-        form.InitResetRadios->SetItemIndex(c.InitResetIndex);
-        form.ADBufRadios->SetItemIndex(c.ADBufIndex);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "items " << c.initResetIndex << ", " << c.adBufIndex);
+        form.InitResetRadios->SetItemIndex(c.initResetIndex);
+        form.ADBufRadios->SetItemIndex(c.adBufIndex);
+        EXPECT_EQ(form.InitResetRadios->ItemIndex(), c.initResetIndex);
         const speedtest::TRunSettings settings = form.RunSettings();
-        EXPECT_EQ(settings.CsaMode, c.CsaMode);
-        EXPECT_EQ(settings.AdBufferKind, c.AdBufferKind);
+        EXPECT_EQ(settings.CsaMode, c.csaMode);
+        EXPECT_EQ(settings.AdBufferKind, c.adBufferKind);
     }
 
     // Each test box governs the catalogue entry of its name.
-    const auto boxes = form.TestBoxes();
     for (const auto &test : speedtest::SpeedTestCatalogue()) {
-        QCheckBox *box = boxes[speedtest::IndexOf(test.Id)];
-        ASSERT_EQ(box->objectName().toStdString(), speedtest::SpeedTestName(test.Id));
-        for (QCheckBox *other : boxes) {
-            other->setChecked(other == box);
+        for (const auto &other : speedtest::SpeedTestCatalogue()) {
+            form.TestBox(other.Id).SetChecked(other.Id == test.Id);
         }
         const speedtest::TRunSettings settings = form.RunSettings();
         for (const auto &entry : speedtest::SpeedTestCatalogue()) {
             EXPECT_EQ(settings.IsEnabled(entry.Id), entry.Id == test.Id)
-                << box->objectName().toStdString() << " ticked";
+                << speedtest::SpeedTestName(test.Id) << " ticked";
         }
     }
 }
 
-TEST_F(TForm1Test, LoopCountIsTheTextAsAnIntegerModulo65536) {
-    struct TCase {
-        const char *Text;
-        std::optional<int> LoopCount; // none: the text is not an integer
-    };
-    const TCase cases[] = {
-        {"1000", 1000},        {"70000", 4464},       {"-1", 65535},      {"65536", 0},
-        {"  25", 25},          {"$10", 16},           {"0x10000", 0},     {"$FFFFFFFF", 65535},
-        {"25 ", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"1e3", std::nullopt},
-    };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(std::string("text: \"") + c.Text + "\"");
-        form.LoopCountEdit->setText(QString::fromLatin1(c.Text));
-        if (c.LoopCount) {
-            EXPECT_EQ(form.RunSettings().LoopCount, *c.LoopCount);
-        } else {
-            try {
-                form.RunSettings();
-                ADD_FAILURE() << "no error";
-            } catch (const speedtest::EConvertError &error) {
-                EXPECT_EQ(error.what(),
-                          "'" + std::string(c.Text) + "' is not a valid integer value");
-            }
-        }
-    }
+// The conversion has its own table of cases; these show that the edit's
+// text goes through it and is kept modulo 65536.
+TEST_F(TForm1Test, LoopCountIsTheEditsTextAsAnIntegerModulo65536) {
+    form.LoopCountEdit->SetText("70000");
+    EXPECT_EQ(form.RunSettings().LoopCount, 4464);
+    form.LoopCountEdit->SetText("  $10");
+    EXPECT_EQ(form.RunSettings().LoopCount, 16);
+    form.LoopCountEdit->SetText("25 ");
+    EXPECT_THROW(form.RunSettings(), speedtest::EConvertError);
 }
 
 TEST_F(TForm1Test, ALoopCountThatIsNotAnIntegerIsReportedAndNothingRuns) {
-    form.Memo1Lines.AddLine("an earlier line");
-    form.LoopCountEdit->setText(QStringLiteral("abc"));
+    form.Memo1->AddLine("an earlier line");
+    form.LoopCountEdit->SetText("abc");
 
-    const auto boxes = DismissMessageBoxes([&] { Click(form.Button1); });
+    const auto boxes = Press(form.Button1);
 
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].Title, "ui_form_tests"); // this program's file name
-    EXPECT_EQ(boxes[0].Text, "'abc' is not a valid integer value.");
-    EXPECT_EQ(Lines(form), QStringList({"an earlier line"}));
-    EXPECT_TRUE(recorder::Calls().empty());
+    EXPECT_TRUE(boxes[0].errorIcon);
+    EXPECT_EQ(boxes[0].title, "ui_form_tests"); // this program's file name
+    EXPECT_EQ(boxes[0].text, "'abc' is not a valid integer value.");
+    EXPECT_THAT(form.Memo1->Lines(), ElementsAre("an earlier line"));
+    EXPECT_THAT(recorder::Calls(), IsEmpty());
 
     // The window works as before.
-    Click(form.Loop1Button);
-    EXPECT_TRUE(DismissMessageBoxes([&] { Click(form.Button1); }).empty());
-    EXPECT_EQ(Lines(form).back(), "Testing complete");
+    Click(*form.Loop1Button);
+    EXPECT_THAT(Press(form.Button1), IsEmpty());
+    EXPECT_EQ(form.Memo1->Lines().back(), "Testing complete");
 }
 
 TEST_F(TForm1Test, APressOfSpeedTestUsbIsRefusedWhileTheRunPumps) {
-    form.LoopCountEdit->setText(QStringLiteral("3"));
+    form.LoopCountEdit->SetText("3");
     // The press comes in while the first C3 read's pump handles events.
-    QTimer::singleShot(0, form.Button1, [this] { Click(form.Button1); });
+    ui_test::Later([this] { Click(*form.Button1); });
 
-    const auto boxes = DismissMessageBoxes([&] { Click(form.Button1); });
+    EXPECT_THAT(Press(form.Button1), IsEmpty());
 
-    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(CallsOf("ResolveDeviceIndex"), 1);
     EXPECT_EQ(CallsOf("GenericVendorRead"), 3);
-    const QStringList lines = Lines(form);
-    ASSERT_EQ(lines.size(), 8);
+    const Lines lines = form.Memo1->Lines();
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[2], "Starting 3 loop C3 get-scan Test");
-    EXPECT_THAT(lines[3].toStdString(), testing::StartsWith("Time taken for 3 loops of C3"));
+    EXPECT_THAT(lines[3], testing::StartsWith("Time taken for 3 loops of C3"));
     EXPECT_EQ(lines[7], "Testing complete");
     EXPECT_FALSE(form.Running());
 }
 
 TEST_F(TForm1Test, ClosingEndsTheRunAtOnceAndThenClosesTheWindow) {
-    form.LoopCountEdit->setText(QStringLiteral("-1")); // 65535 reads, unless stopped
-    QTimer::singleShot(0, &form, [this] { form.close(); });
+    form.LoopCountEdit->SetText("-1"); // 65535 reads, unless stopped
+    ui_test::Later([this] { form.Close(); });
 
-    const auto boxes = DismissMessageBoxes([&] { Click(form.Button1); });
+    EXPECT_THAT(Press(form.Button1), IsEmpty());
 
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(ui_test::IsShown(form));
     EXPECT_FALSE(form.Running());
     EXPECT_EQ(CallsOf("GenericVendorRead"), 1);
-    EXPECT_EQ(recorder::Calls().back().rfind("GenericVendorRead(", 0), 0u);
-    EXPECT_EQ(Lines(form), QStringList({"", QString(32, QLatin1Char('*')),
-                                        "Starting 65535 loop C3 get-scan Test"}));
+    EXPECT_THAT(recorder::Calls().back(), testing::StartsWith("GenericVendorRead("));
+    EXPECT_THAT(form.Memo1->Lines(),
+                ElementsAre("", std::string(32, '*'), "Starting 65535 loop C3 get-scan Test"));
 
     // Nothing is left of the run: shown again, the window runs as before.
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.LoopCountEdit->setText(QStringLiteral("1"));
-    Click(form.Button1);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(Lines(form).back(), "Testing complete");
+    ui_test::ShowForm(form);
+    form.LoopCountEdit->SetText("1");
+    Click(*form.Button1);
+    EXPECT_TRUE(ui_test::IsShown(form));
+    EXPECT_EQ(form.Memo1->Lines().back(), "Testing complete");
 }
 
 TEST(ApplicationTitle, IsTheProgramFileNameCutAtItsFirstFullStop) {
-    const std::pair<QString, QString> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"/usr/bin/ostrel-speedtest", "ostrel-speedtest"},
         {"/opt/tools/Project1.exe", "Project1"},
         {"/opt/v1.2/speed.test.bin", "speed"},
@@ -436,13 +246,13 @@ TEST(ApplicationTitle, IsTheProgramFileNameCutAtItsFirstFullStop) {
         {"/opt/.hidden", ""},
     };
     for (const auto &[file, title] : cases) {
-        EXPECT_EQ(ui::TitleFromProgramFile(file), title) << file.toStdString();
+        EXPECT_EQ(ui::TitleFromProgramFile(file), title) << file;
     }
     EXPECT_EQ(ui::ApplicationTitle(), "ui_form_tests");
 }
 
 TEST(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
-    const std::pair<QString, QString> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"'abc' is not a valid integer value", "'abc' is not a valid integer value."},
         {"Floating point division by zero", "Floating point division by zero."},
         {"Invalid floating point operation", "Invalid floating point operation."},
@@ -455,7 +265,7 @@ TEST(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
         {"", ""},
     };
     for (const auto &[message, shown] : cases) {
-        EXPECT_EQ(ui::ReportedMessage(message), shown) << message.toStdString();
+        EXPECT_EQ(ui::ReportedMessage(message), shown) << message;
     }
 }
 
@@ -466,84 +276,10 @@ TEST(ErrorReport, ShowsAnErrorBoxAndLetsTheCallerCarryOn) {
         after = true;
     });
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].Title, "ui_form_tests");
-    EXPECT_EQ(boxes[0].Text, "Floating point division by zero.");
+    EXPECT_TRUE(boxes[0].errorIcon);
+    EXPECT_EQ(boxes[0].title, "ui_form_tests");
+    EXPECT_EQ(boxes[0].text, "Floating point division by zero.");
     EXPECT_TRUE(after);
-}
-
-TEST(TRadioGroup, ItemIndexIsMinusOneWhenNoItemIsSelected) {
-    ui::TRadioGroup group;
-    EXPECT_EQ(group.ItemIndex(), -1);
-    group.SetItems({"a", "b", "c"});
-    EXPECT_EQ(group.ItemIndex(), -1);
-    group.SetItemIndex(2);
-    EXPECT_EQ(group.ItemIndex(), 2);
-    group.Button(0)->click(); // as the user picks another item
-    EXPECT_EQ(group.ItemIndex(), 0);
-    EXPECT_FALSE(group.Button(2)->isChecked());
-    group.SetItemIndex(-1);
-    EXPECT_EQ(group.ItemIndex(), -1);
-    group.SetItemIndex(1);
-    EXPECT_EQ(group.ItemIndex(), 1);
-    group.SetItemIndex(3); // past the items
-    EXPECT_EQ(group.ItemIndex(), -1);
-    group.SetItems({"x"});
-    EXPECT_EQ(group.Items(), QStringList({"x"}));
-    EXPECT_EQ(group.ItemIndex(), -1);
-}
-
-TEST(TMemoLines, AddsEachLineAtTheEndIncludingEmptyOnes) {
-    QPlainTextEdit memo;
-    ui::TMemoLines lines(memo);
-    lines.AddLine("");
-    lines.AddLine("********");
-    lines.AddLine("");
-    EXPECT_EQ(lines.Lines(), QStringList({"", "********", ""}));
-
-    // Text typed after the last line stays a line of its own.
-    memo.moveCursor(QTextCursor::End);
-    memo.insertPlainText(QStringLiteral("typed"));
-    lines.AddLine("added");
-    EXPECT_EQ(lines.Lines(), QStringList({"", "********", "", "typed", "added"}));
-    EXPECT_TRUE(memo.textCursor().atEnd());
-
-    lines.ClearLines();
-    EXPECT_TRUE(lines.Lines().isEmpty());
-    lines.AddLine("ünïcode µs");
-    EXPECT_EQ(lines.Lines(), QStringList({QStringLiteral("ünïcode µs")}));
-}
-
-// Counts the paint events that reach a widget.
-class TPaintCounter : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint) {
-            ++Paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-TEST(TMemoLines, ShowsEachLineAtOnceWithoutHandlingOtherEvents) {
-    QPlainTextEdit memo;
-    memo.resize(300, 200);
-    memo.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
-    ui::TMemoLines lines(memo);
-    TPaintCounter counter;
-    memo.viewport()->installEventFilter(&counter);
-    bool otherEventHandled = false;
-    QTimer::singleShot(0, &memo, [&otherEventHandled] { otherEventHandled = true; });
-
-    lines.AddLine("Starting 1000 loop DACDirect Test");
-
-    EXPECT_GE(counter.Paints, 1);
-    EXPECT_FALSE(otherEventHandled);
-    memo.viewport()->removeEventFilter(&counter);
 }
 
 } // namespace

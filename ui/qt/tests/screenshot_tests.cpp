@@ -1,14 +1,15 @@
 // A picture of the window under the offscreen platform after a run of its
 // default tests on the simulated device, saved as a PNG.
-#include "test_support.h"
+#include "ui/tests/Driver.h"
 
 #include "ui/MainUnit.h"
+#include "ui/qt/QtForm.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
-#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,28 @@ namespace {
 
 TEST(MainWindowScreenshot, ShowsTheWindowAfterARunOfTheDefaults) {
     TForm1 form;
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    const auto boxes = ui_test::DismissMessageBoxes([&] { form.Button1->click(); });
+    ui_test::ShowForm(form);
+    const auto boxes = ui_test::DismissMessageBoxes([&] { ui_test::Click(*form.Button1); });
     ASSERT_TRUE(boxes.empty());
-    ASSERT_EQ(ui_test::Lines(form).back(), "Testing complete");
+    ASSERT_EQ(form.Memo1->Lines().back(), "Testing complete");
 
+    QWidget &window = ui::qt::WidgetOf(form.Window());
     const QString path = QStringLiteral(OSTREL_SCREENSHOT_PATH);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    ASSERT_TRUE(form.grab().save(path, "PNG"));
+    ASSERT_TRUE(window.grab().save(path, "PNG"));
 
     // What was saved is the window as drawn: its client area, the results
     // box in the base colour, the rest in the button face.
     QImage image(path);
     ASSERT_FALSE(image.isNull());
     image.setDevicePixelRatio(1);
-    const qreal scale = form.devicePixelRatioF();
+    const qreal scale = window.devicePixelRatioF();
     EXPECT_EQ(image.size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight) * scale);
     const auto pixel = [&](int x, int y) {
         return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
     };
-    EXPECT_EQ(pixel(500, 800), form.Memo1->palette().color(QPalette::Base));
-    EXPECT_EQ(pixel(100, 700), form.palette().color(QPalette::Window));
+    EXPECT_EQ(pixel(500, 800), ui::qt::WidgetOf(*form.Memo1).palette().color(QPalette::Base));
+    EXPECT_EQ(pixel(100, 700), window.palette().color(QPalette::Window));
     // Text of the first result lines, darker than the box behind it.
     bool text = false;
     for (int x = 190; x < 500 && !text; ++x) {

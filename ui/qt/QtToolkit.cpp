@@ -1,0 +1,266 @@
+// The toolkit interface on Qt Widgets: the form, the pump, the error box
+// and the application object.
+#include "ui/Toolkit.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QMessageBox>
+#include <QPalette>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+namespace qt {
+
+namespace {
+
+// A control's place as the table gives it, and the edges it keeps its
+// distance to.
+struct Placement {
+    QWidget *widget;
+    QRect bounds;
+    std::uint8_t anchors;
+};
+
+// The form's top-level widget: asks its owner before it closes, keeps the
+// anchored controls' distances as it is resized, and is centred on the
+// screen when first shown.
+class FormWidget final : public QWidget {
+public:
+    FormWidget(const FormDef &form, FormEvents &events) : events_(events), design_(Size(form)) {}
+
+    void Place(QWidget &widget, const ControlDef &def) {
+        placements_.push_back(
+            {&widget, QRect(def.left, def.top, def.width, def.height), def.anchors});
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override {
+        if (!events_.CloseQuery()) {
+            event->ignore();
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        const int dx = width() - design_.width();
+        const int dy = height() - design_.height();
+        for (const Placement &placement : placements_) {
+            placement.widget->setGeometry(Anchored(placement, dx, dy));
+        }
+    }
+
+    void showEvent(QShowEvent *event) override {
+        QWidget::showEvent(event);
+        if (centred_) {
+            return;
+        }
+        centred_ = true;
+        // Centred on the screen, but never with the caption above its top or
+        // the left edge off its left.
+        const QRect area = screen()->availableGeometry();
+        const QRect centred =
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), area);
+        move(std::max(centred.left(), area.left()), std::max(centred.top(), area.top()));
+    }
+
+private:
+    static QSize Size(const FormDef &form) { return {form.clientWidth, form.clientHeight}; }
+
+    // The control's bounds when the form is dx wider and dy taller than
+    // designed: anchored to both sides it grows, to the far side only it
+    // moves.
+    static QRect Anchored(const Placement &placement, int dx, int dy) {
+        QRect bounds = placement.bounds;
+        const auto follow = [](int &start, int &size, bool nearSide, bool farSide, int delta) {
+            if (nearSide && farSide) {
+                size = std::max(0, size + delta);
+            } else if (farSide) {
+                start += delta;
+            }
+        };
+        int left = bounds.left();
+        int width = bounds.width();
+        int top = bounds.top();
+        int height = bounds.height();
+        follow(left, width, (placement.anchors & akLeft) != 0, (placement.anchors & akRight) != 0,
+               dx);
+        follow(top, height, (placement.anchors & akTop) != 0, (placement.anchors & akBottom) != 0,
+               dy);
+        bounds.setRect(left, top, width, height);
+        return bounds;
+    }
+
+    FormEvents &events_;
+    QSize design_;
+    std::vector<Placement> placements_;
+    bool centred_ = false;
+};
+
+std::unique_ptr<QtControl> CreateControl(const ControlDef &def, QWidget &parent) {
+    switch (def.kind) {
+    case ControlKind::pushButton:
+        return std::make_unique<QtPushButton>(def, parent);
+    case ControlKind::checkBox:
+        return std::make_unique<QtCheckBox>(def, parent);
+    case ControlKind::radioGroup:
+        return std::make_unique<QtRadioGroup>(def, parent);
+    case ControlKind::edit:
+        return std::make_unique<QtEdit>(def, parent);
+    case ControlKind::memo:
+        return std::make_unique<QtMemo>(def, parent);
+    case ControlKind::label:
+        return std::make_unique<QtLabel>(def, parent);
+    }
+    std::abort();
+}
+
+// The widgets that Tab visits for a control: a radio group's are its items.
+std::vector<QWidget *> FocusWidgets(QWidget &widget) {
+    if (auto *group = dynamic_cast<RadioGroupBox *>(&widget)) {
+        std::vector<QWidget *> buttons;
+        for (int i = 0; group->Button(i) != nullptr; ++i) {
+            buttons.push_back(group->Button(i));
+        }
+        return buttons;
+    }
+    return {&widget};
+}
+
+class QtFormWindow final : public FormWindow {
+public:
+    QtFormWindow(const FormDef &form, FormEvents &events) : widget_(form, events) {
+        widget_.setObjectName(ToQString(form.name));
+        widget_.setWindowTitle(ToQString(form.caption));
+        widget_.resize(form.clientWidth, form.clientHeight);
+        QFont font(ToQString(form.fontName));
+        font.setStyleHint(QFont::SansSerif); // where it is missing, the system's sans font
+        font.setPointSize(form.fontPoints);
+        widget_.setFont(font);
+        QPalette palette = widget_.palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+        widget_.setPalette(palette);
+        widget_.setAutoFillBackground(true);
+
+        std::vector<QWidget *> tabOrder;
+        for (const ControlDef &def : form.controls) {
+            std::unique_ptr<QtControl> control = CreateControl(def, widget_);
+            widget_.Place(control->Widget(), def);
+            if (def.kind == ControlKind::label) {
+                control->Widget().setFocusPolicy(Qt::NoFocus);
+            } else {
+                const std::vector<QWidget *> focus = FocusWidgets(control->Widget());
+                tabOrder.insert(tabOrder.end(), focus.begin(), focus.end());
+            }
+            controls_.push_back(control.get());
+            owned_.push_back(std::move(control));
+        }
+        for (std::size_t i = 1; i < tabOrder.size(); ++i) {
+            QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+        }
+        if (!tabOrder.empty()) {
+            tabOrder.front()->setFocus(); // the first in the tab order starts with the focus
+        }
+    }
+
+    std::span<Control *const> Controls() const override { return controls_; }
+    void Show() override { widget_.show(); }
+    void Close() override { widget_.close(); }
+
+    QWidget &Widget() { return widget_; }
+
+private:
+    FormWidget widget_;
+    std::vector<std::unique_ptr<QtControl>> owned_;
+    std::vector<Control *> controls_;
+};
+
+class QtApplication final : public Application {
+public:
+    QtApplication(int &argc, char **argv) : application_(argc, argv) {}
+    int Run() override { return QApplication::exec(); }
+
+private:
+    QApplication application_;
+};
+
+#if defined(__unix__) && !defined(__APPLE__)
+bool IsSet(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+#endif
+
+// On X11 and Wayland desktops Qt aborts when there is no display to connect
+// to. A platform named on the command line or in QT_QPA_PLATFORM
+// (offscreen, for one) needs none.
+bool DisplayMayExist(int argc, char **argv) {
+#if defined(__unix__) && !defined(__APPLE__)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+            return true;
+        }
+    }
+    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+#else
+    static_cast<void>(argc);
+    static_cast<void>(argv);
+    return true;
+#endif
+}
+
+} // namespace
+
+QWidget &WidgetOf(const FormWindow &window) {
+    return const_cast<QtFormWindow &>(dynamic_cast<const QtFormWindow &>(window)).Widget();
+}
+
+QWidget &WidgetOf(const Control &control) {
+    return dynamic_cast<const QtControl &>(control).Widget();
+}
+
+} // namespace qt
+
+std::unique_ptr<FormWindow> CreateFormWindow(const FormDef &form, FormEvents &events) {
+    return std::make_unique<qt::QtFormWindow>(form, events);
+}
+
+void ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void ShowErrorBox(std::string_view title, std::string_view text) {
+    QMessageBox box(QMessageBox::Critical, qt::ToQString(title), qt::ToQString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+std::string ProgramFile() {
+    return qt::FromQString(QCoreApplication::applicationFilePath());
+}
+
+std::unique_ptr<Application> OpenApplication(int &argc, char **argv, NoDisplayHandler noDisplay) {
+    if (!qt::DisplayMayExist(argc, argv)) {
+        noDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
+    }
+    return std::make_unique<qt::QtApplication>(argc, argv);
+}
+
+} // namespace ui
