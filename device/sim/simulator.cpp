@@ -44,7 +44,8 @@ struct Simulator::Call {
 };
 
 Simulator::Simulator(Settings settings, Clock &clock, TraceSink trace)
-    : settings_(std::move(settings)), clock_(clock), trace_(std::move(trace)), epoch_(clock.Now()) {
+    : settings_(std::move(settings)), clock_(clock), trace_(std::move(trace)), epoch_(clock.Now()),
+      faults_(settings_.faults) {
     devices_.resize(static_cast<std::size_t>(std::clamp(settings_.devices, 0, kMaxDevices)));
 }
 
@@ -80,15 +81,10 @@ Simulator::Call Simulator::Begin(Operation operation) {
     Call call{operation, now, now, false, {}};
     const std::uint64_t number = ++calls_[static_cast<std::size_t>(operation)];
     ++totalCalls_;
-    for (const Fault &fault : settings_.faults) {
-        if (!fault.operation) {
-            if (!unplugged_ && totalCalls_ >= fault.call) {
-                Unplug();
-            }
-        } else if (*fault.operation == operation && fault.call == number) {
-            call.faulted = true;
-        }
+    if (!unplugged_ && faults_.Unplugged(totalCalls_)) {
+        Unplug();
     }
+    call.faulted = faults_.Fails(operation, number);
     if (!enumerated_ && operation != Operation::GetDevices) {
         Enumerate(call);
     }

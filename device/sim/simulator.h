@@ -8,6 +8,7 @@
 
 #include "device/sim/clock.h"
 #include "device/sim/device_model.h"
+#include "device/sim/fault_plan.h"
 #include "device/sim/operation.h"
 #include "device/sim/settings.h"
 
@@ -92,6 +93,7 @@ private:
     const std::chrono::nanoseconds epoch_; // a bus frame boundary
 
     mutable std::mutex mutex_;
+    FaultPlan faults_;
     bool enumerated_ = false;
     bool unplugged_ = false;
     std::vector<DeviceState> devices_; // attached devices
