@@ -20,10 +20,10 @@ constexpr std::string_view kFigureStart = " was: ";
 constexpr std::string_view kFigureEnd = "ms per transaction (average)";
 
 // Five significant digits: enough to tell figures 0.1% apart.
-std::string Formatted(const TSpread &spread, const std::string &unit) {
+std::string Formatted(const Spread &spread, const std::string &unit) {
     char text[128];
-    std::snprintf(text, sizeof text, "%.5g %s [%.5g, %.5g]", spread.Median, unit.c_str(),
-                  spread.Min, spread.Max);
+    std::snprintf(text, sizeof text, "%.5g %s [%.5g, %.5g]", spread.median, unit.c_str(),
+                  spread.min, spread.max);
     return text;
 }
 
@@ -69,22 +69,22 @@ void UseSimulatorLatency(const char *profile) {
     setenv("KORVAN_SIM_LATENCY", profile, 1);
 }
 
-void TRecordingReporter::ReportRuns(const std::vector<Run> &runs) {
+void RecordingReporter::ReportRuns(const std::vector<Run> &runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
         if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-            Times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
         }
     }
 }
 
-const std::vector<double> &TRecordingReporter::Times(const std::string &benchmark) const {
+const std::vector<double> &RecordingReporter::Times(const std::string &benchmark) const {
     static const std::vector<double> kNone;
-    const auto found = Times_.find(benchmark);
-    return found == Times_.end() ? kNone : found->second;
+    const auto found = times_.find(benchmark);
+    return found == times_.end() ? kNone : found->second;
 }
 
-bool RunInterleaved(int argc, char **argv, TRecordingReporter &reporter) {
+bool RunInterleaved(int argc, char **argv, RecordingReporter &reporter) {
     std::vector<char *> arguments(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     arguments.insert(arguments.begin() + 1, interleave); // a later flag still wins
@@ -107,7 +107,7 @@ bool RunInterleaved(int argc, char **argv, TRecordingReporter &reporter) {
     return true;
 }
 
-TSpread SpreadOf(std::vector<double> values) {
+Spread SpreadOf(std::vector<double> values) {
     if (values.empty()) {
         return {};
     }
@@ -118,8 +118,8 @@ TSpread SpreadOf(std::vector<double> values) {
     return {median, values.front(), values.back()};
 }
 
-TComparison Compare(std::string item, std::string unit, const std::vector<double> &figure,
-                    const std::vector<double> &baseline) {
+Comparison Compare(std::string item, std::string unit, const std::vector<double> &figure,
+                   const std::vector<double> &baseline) {
     const std::size_t pairs = std::min(figure.size(), baseline.size());
     std::vector<double> ratios;
     std::vector<double> differences;
@@ -127,17 +127,17 @@ TComparison Compare(std::string item, std::string unit, const std::vector<double
         ratios.push_back(figure[i] / baseline[i]);
         differences.push_back(figure[i] - baseline[i]);
     }
-    TComparison row;
-    row.Item = std::move(item);
-    row.Unit = std::move(unit);
-    row.Figure = SpreadOf(figure);
-    row.Baseline = SpreadOf(baseline);
-    row.Ratio = SpreadOf(ratios);
-    row.Difference = SpreadOf(differences);
+    Comparison row;
+    row.item = std::move(item);
+    row.unit = std::move(unit);
+    row.figure = SpreadOf(figure);
+    row.baseline = SpreadOf(baseline);
+    row.ratio = SpreadOf(ratios);
+    row.difference = SpreadOf(differences);
     return row;
 }
 
-void PrintRow(const TComparison &row) {
+void PrintRow(const Comparison &row) {
     static bool headerPrinted = false;
     if (!headerPrinted) {
         std::printf(
@@ -146,13 +146,13 @@ void PrintRow(const TComparison &row) {
         headerPrinted = true;
     }
     char ratio[96];
-    std::snprintf(ratio, sizeof ratio, "%.4f [%.4f, %.4f]", row.Ratio.Median, row.Ratio.Min,
-                  row.Ratio.Max);
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", row.Item.c_str(),
-                Formatted(row.Figure, row.Unit).c_str(), Formatted(row.Baseline, row.Unit).c_str(),
-                ratio, row.Goal.c_str(), row.Met ? "yes" : "no");
-    if (!row.Note.empty()) {
-        std::printf("Note: %s\n", row.Note.c_str());
+    std::snprintf(ratio, sizeof ratio, "%.4f [%.4f, %.4f]", row.ratio.median, row.ratio.min,
+                  row.ratio.max);
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", row.item.c_str(),
+                Formatted(row.figure, row.unit).c_str(), Formatted(row.baseline, row.unit).c_str(),
+                ratio, row.goal.c_str(), row.met ? "yes" : "no");
+    if (!row.note.empty()) {
+        std::printf("Note: %s\n", row.note.c_str());
     }
     std::fflush(stdout);
 }

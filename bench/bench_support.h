@@ -17,14 +17,14 @@
 namespace bench {
 
 // Keeps the lines of a run, as the results box would show them.
-class TCapturedLines : public speedtest::TResultSink {
+class CapturedLines : public speedtest::TResultSink {
 public:
-    void AddLine(std::string_view line) override { Lines_.emplace_back(line); }
-    void ClearLines() override { Lines_.clear(); }
-    const std::vector<std::string> &Lines() const { return Lines_; }
+    void AddLine(std::string_view line) override { lines_.emplace_back(line); }
+    void ClearLines() override { lines_.clear(); }
+    const std::vector<std::string> &Lines() const { return lines_; }
 
 private:
-    std::vector<std::string> Lines_;
+    std::vector<std::string> lines_;
 };
 
 // The figure of the last "Time taken for ..." line in milliseconds, read
@@ -42,7 +42,7 @@ void UseSimulatorLatency(const char *profile);
 // Prints Google Benchmark's console output and keeps, per benchmark, the
 // real time per iteration of every repetition (in the benchmark's unit),
 // in the order the repetitions ran.
-class TRecordingReporter : public benchmark::ConsoleReporter {
+class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override;
     void UseColour(bool colour) { output_options_ = colour ? OO_ColorTabular : OO_Tabular; }
@@ -50,43 +50,43 @@ public:
     const std::vector<double> &Times(const std::string &benchmark) const;
 
 private:
-    std::map<std::string, std::vector<double>> Times_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 // Runs the registered benchmarks with their repetitions interleaved at
 // random, so that a slow spell of the machine spreads over every benchmark
 // instead of falling on one. Returns false when the arguments were invalid.
-bool RunInterleaved(int argc, char **argv, TRecordingReporter &reporter);
+bool RunInterleaved(int argc, char **argv, RecordingReporter &reporter);
 
 // Median, smallest and largest of a set of values.
-struct TSpread {
-    double Median = 0;
-    double Min = 0;
-    double Max = 0;
+struct Spread {
+    double median = 0;
+    double min = 0;
+    double max = 0;
 };
-TSpread SpreadOf(std::vector<double> values);
+Spread SpreadOf(std::vector<double> values);
 
 // One row of the results table: a figure against its baseline.
-struct TComparison {
-    std::string Item;   // what is measured
-    std::string Unit;   // of figure and baseline ("ns", "ms")
-    TSpread Figure;     // over the repetitions
-    TSpread Baseline;   // over the repetitions
-    TSpread Ratio;      // figure / baseline, per repetition
-    TSpread Difference; // figure - baseline, per repetition
-    std::string Goal;   // as the reader sees it
-    bool Met = false;   // of the median
-    std::string Note;   // anything the row needs said
+struct Comparison {
+    std::string item;  // what is measured
+    std::string unit;  // of figure and baseline ("ns", "ms")
+    Spread figure;     // over the repetitions
+    Spread baseline;   // over the repetitions
+    Spread ratio;      // figure / baseline, per repetition
+    Spread difference; // figure - baseline, per repetition
+    std::string goal;  // as the reader sees it
+    bool met = false;  // of the median
+    std::string note;  // anything the row needs said
 };
 
 // Per repetition i: ratio figure[i] / baseline[i] and difference
 // figure[i] - baseline[i], over as many repetitions as both have.
-TComparison Compare(std::string item, std::string unit, const std::vector<double> &figure,
-                    const std::vector<double> &baseline);
+Comparison Compare(std::string item, std::string unit, const std::vector<double> &figure,
+                   const std::vector<double> &baseline);
 
 // Prints the row as a Markdown table row, after a header line the first
 // time; both start with "| " so scripts can pick them out. A note follows
 // on a line of its own that starts with "Note: ".
-void PrintRow(const TComparison &row);
+void PrintRow(const Comparison &row);
 
 } // namespace bench

@@ -40,14 +40,14 @@ constexpr std::uint16_t kLoops = 20000;
 constexpr int kSamplesPerRepetition = 5;
 constexpr int kRepetitions = 9;
 
-TForm1 *Form = nullptr;
+TForm1 *shownForm = nullptr;
 
 // Nanoseconds per pass of every sample, in the order measured.
-std::vector<double> WindowPumpNs;
-std::vector<double> EmptyPumpNs;
-std::vector<double> BareNs;
+std::vector<double> windowPumpNs;
+std::vector<double> emptyPumpNs;
+std::vector<double> bareNs;
 // Which measurement of a sample goes first; it rotates.
-std::size_t FirstMeasurement = 0;
+std::size_t firstMeasurement = 0;
 
 // Handles what showing the window or clearing its results box left
 // pending, so that every measurement starts with nothing queued.
@@ -72,14 +72,15 @@ void FromEventLoop(const std::function<void()> &action) {
 // A click on "Speed Test USB" with only the C3 test ticked, as the window
 // starts.
 double WindowPumpNsPerPass() {
-    Form->Memo1->ClearLines();
+    shownForm->Memo1->ClearLines();
     Settle();
-    FromEventLoop([] { static_cast<QPushButton &>(ui::qt::WidgetOf(*Form->Button1)).click(); });
-    return bench::ReportedMsPerCall(Form->Memo1->Lines()) * 1e6;
+    FromEventLoop(
+        [] { static_cast<QPushButton &>(ui::qt::WidgetOf(*shownForm->Button1)).click(); });
+    return bench::ReportedMsPerCall(shownForm->Memo1->Lines()) * 1e6;
 }
 
 // The same run with a pump that lets nothing through.
-double EmptyPumpNsPerPass(const speedtest::TRunSettings &settings, bench::TCapturedLines &lines) {
+double EmptyPumpNsPerPass(const speedtest::TRunSettings &settings, bench::CapturedLines &lines) {
     lines.ClearLines();
     Settle();
     speedtest::RunSpeedTest(settings, lines, [] {});
@@ -104,17 +105,17 @@ double BareNsPerCall() {
 // Manual time: the C3 figure with the window's pump. Counters: the C3
 // figure with an empty pump, and the bare call.
 void BM_C3Pump(benchmark::State &state) {
-    Form->LoopCountEdit->SetText(std::to_string(kLoops));
+    shownForm->LoopCountEdit->SetText(std::to_string(kLoops));
     const speedtest::TRunSettings settings =
         bench::OnlyTest(speedtest::TSpeedTestId::cbC3Scan, kLoops);
-    bench::TCapturedLines lines;
+    bench::CapturedLines lines;
     double emptyTotal = 0;
     double bareTotal = 0;
     for (auto _ : state) {
         std::array<double, 3> sample{};
         try {
             for (std::size_t k = 0; k < sample.size(); ++k) {
-                const std::size_t measurement = (FirstMeasurement + k) % sample.size();
+                const std::size_t measurement = (firstMeasurement + k) % sample.size();
                 switch (measurement) {
                 case 0:
                     sample[0] = WindowPumpNsPerPass();
@@ -131,10 +132,10 @@ void BM_C3Pump(benchmark::State &state) {
             state.SkipWithError(error.what());
             break;
         }
-        FirstMeasurement = (FirstMeasurement + 1) % sample.size();
-        WindowPumpNs.push_back(sample[0]);
-        EmptyPumpNs.push_back(sample[1]);
-        BareNs.push_back(sample[2]);
+        firstMeasurement = (firstMeasurement + 1) % sample.size();
+        windowPumpNs.push_back(sample[0]);
+        emptyPumpNs.push_back(sample[1]);
+        bareNs.push_back(sample[2]);
         emptyTotal += sample[1];
         bareTotal += sample[2];
         state.SetIterationTime(sample[0] * 1e-9);
@@ -157,34 +158,34 @@ int main(int argc, char **argv) {
     TForm1 form;
     form.Show();
     Settle();
-    Form = &form;
+    shownForm = &form;
 
-    bench::TRecordingReporter reporter;
+    bench::RecordingReporter reporter;
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;
     }
-    if (WindowPumpNs.empty()) {
+    if (windowPumpNs.empty()) {
         return 0; // filtered out
     }
     std::vector<double> pumpCost;
-    for (std::size_t i = 0; i < WindowPumpNs.size(); ++i) {
-        pumpCost.push_back(WindowPumpNs[i] - EmptyPumpNs[i]);
+    for (std::size_t i = 0; i < windowPumpNs.size(); ++i) {
+        pumpCost.push_back(windowPumpNs[i] - emptyPumpNs[i]);
     }
-    bench::TComparison row = bench::Compare(
+    bench::Comparison row = bench::Compare(
         "3. C3 pump: cost per pass that the window's pump adds to the C3 test, against a bare "
         "QCoreApplication::processEvents() (offscreen, no events pending)",
-        "ns", pumpCost, BareNs);
-    row.Goal = "<= 1.1x";
-    row.Met = row.Ratio.Median <= 1.1;
-    const bench::TSpread withPump = bench::SpreadOf(WindowPumpNs);
-    const bench::TSpread withoutPump = bench::SpreadOf(EmptyPumpNs);
+        "ns", pumpCost, bareNs);
+    row.goal = "<= 1.1x";
+    row.met = row.ratio.median <= 1.1;
+    const bench::Spread withPump = bench::SpreadOf(windowPumpNs);
+    const bench::Spread withoutPump = bench::SpreadOf(emptyPumpNs);
     char note[240];
     std::snprintf(note, sizeof note,
                   "%zu samples; C3 figure with the window's pump %.5g ns [%.5g, %.5g], with an "
                   "empty pump %.5g ns [%.5g, %.5g]",
-                  WindowPumpNs.size(), withPump.Median, withPump.Min, withPump.Max,
-                  withoutPump.Median, withoutPump.Min, withoutPump.Max);
-    row.Note = note;
+                  windowPumpNs.size(), withPump.median, withPump.min, withPump.max,
+                  withoutPump.median, withoutPump.min, withoutPump.max);
+    row.note = note;
     bench::PrintRow(row);
     return 0;
 }

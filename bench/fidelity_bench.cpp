@@ -50,7 +50,7 @@ BENCHMARK(BM_DacDirectBareLoop100us)
 void BM_DacDirectReportedByRun100us(benchmark::State &state) {
     const speedtest::TRunSettings settings =
         bench::OnlyTest(speedtest::TSpeedTestId::cbDACDirect1, kLoops);
-    bench::TCapturedLines lines;
+    bench::CapturedLines lines;
     for (auto _ : state) {
         lines.ClearLines();
         try {
@@ -72,7 +72,7 @@ BENCHMARK(BM_DacDirectReportedByRun100us)
 
 int main(int argc, char **argv) {
     bench::UseSimulatorLatency("100us");
-    bench::TRecordingReporter reporter;
+    bench::RecordingReporter reporter;
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;
     }
@@ -81,21 +81,21 @@ int main(int argc, char **argv) {
         return 0;
     }
     const std::vector<double> nominal(reported.size(), kTransferMs);
-    bench::TComparison row = bench::Compare(
+    bench::Comparison row = bench::Compare(
         "2. Fidelity: DACDirect test as reported by the run, simulator at 100 us per transfer, "
         "against 0.100 ms",
         "ms", reported, nominal);
-    row.Goal = "within 0.5%";
-    row.Met = std::abs(row.Ratio.Median - 1.0) <= 0.005;
+    row.goal = "within 0.5%";
+    row.met = std::abs(row.ratio.median - 1.0) <= 0.005;
     if (const auto &bare = reporter.Times("BM_DacDirectBareLoop100us"); !bare.empty()) {
-        const bench::TSpread spread = bench::SpreadOf(bare);
+        const bench::Spread spread = bench::SpreadOf(bare);
         char note[200];
         std::snprintf(note, sizeof note,
                       "the simulator alone (bare loop of DACDirect): %.5f ms [%.5f, %.5f], "
                       "%+.3f%% against 0.100 ms",
-                      spread.Median, spread.Min, spread.Max,
-                      (spread.Median / kTransferMs - 1.0) * 100.0);
-        row.Note = note;
+                      spread.median, spread.min, spread.max,
+                      (spread.median / kTransferMs - 1.0) * 100.0);
+        row.note = note;
     }
     bench::PrintRow(row);
     return 0;

@@ -12,13 +12,13 @@ namespace bench {
 
 namespace {
 
-class TFirstPaintWatcher : public QObject {
+class FirstPaintWatcher : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && !Seen_) {
-            Seen_ = true;
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
             // Queued, so it runs after the whole window has been painted
             // and flushed, not in the middle of its first paint.
             QMetaObject::invokeMethod(
@@ -34,13 +34,13 @@ public:
     }
 
 private:
-    bool Seen_ = false;
+    bool seen_ = false;
 };
 
 } // namespace
 
 void SignalWhenFirstPainted(QWidget &window) {
-    window.installEventFilter(new TFirstPaintWatcher(&window));
+    window.installEventFilter(new FirstPaintWatcher(&window));
 }
 
 } // namespace bench

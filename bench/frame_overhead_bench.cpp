@@ -27,10 +27,10 @@ constexpr int kPairsPerRepetition = 30;
 constexpr int kRepetitions = 9;
 
 // Nanoseconds per call of every pair, in the order measured.
-std::vector<double> ReportedNs;
-std::vector<double> BareNs;
+std::vector<double> reportedNs;
+std::vector<double> bareNs;
 // Which of a pair goes first; it alternates from pair to pair.
-bool BareFirst = true;
+bool bareFirst = true;
 
 // The call as a caller of the library would time it by hand: the same
 // passes between the same two counter readings, with nothing around them.
@@ -45,7 +45,7 @@ double BareLoopNsPerCall(std::int32_t device, std::uint32_t &errors) {
 }
 
 // The figure of the DACDirect test as the run writes it.
-double ReportedNsPerCall(const speedtest::TRunSettings &settings, bench::TCapturedLines &lines) {
+double ReportedNsPerCall(const speedtest::TRunSettings &settings, bench::CapturedLines &lines) {
     lines.ClearLines();
     speedtest::RunSpeedTest(settings, lines, [] {});
     return bench::ReportedMsPerCall(lines.Lines()) * 1e6;
@@ -55,7 +55,7 @@ double ReportedNsPerCall(const speedtest::TRunSettings &settings, bench::TCaptur
 void BM_DacDirectFrameOverhead(benchmark::State &state) {
     const speedtest::TRunSettings settings =
         bench::OnlyTest(speedtest::TSpeedTestId::cbDACDirect1, kLoops);
-    bench::TCapturedLines lines;
+    bench::CapturedLines lines;
     GetDevices();
     const std::int32_t device = ResolveDeviceIndex(ONLY_DEVICE);
     std::uint32_t errors = 0;
@@ -64,7 +64,7 @@ void BM_DacDirectFrameOverhead(benchmark::State &state) {
         double bare = 0;
         double reported = 0;
         try {
-            if (BareFirst) {
+            if (bareFirst) {
                 bare = BareLoopNsPerCall(device, errors);
                 reported = ReportedNsPerCall(settings, lines);
             } else {
@@ -75,9 +75,9 @@ void BM_DacDirectFrameOverhead(benchmark::State &state) {
             state.SkipWithError(error.what());
             break;
         }
-        BareFirst = !BareFirst;
-        ReportedNs.push_back(reported);
-        BareNs.push_back(bare);
+        bareFirst = !bareFirst;
+        reportedNs.push_back(reported);
+        bareNs.push_back(bare);
         bareTotal += bare;
         state.SetIterationTime(reported * 1e-9);
     }
@@ -96,23 +96,23 @@ BENCHMARK(BM_DacDirectFrameOverhead)
 
 int main(int argc, char **argv) {
     bench::UseSimulatorLatency("none");
-    bench::TRecordingReporter reporter;
+    bench::RecordingReporter reporter;
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;
     }
-    if (ReportedNs.empty()) {
+    if (reportedNs.empty()) {
         return 0; // filtered out
     }
-    bench::TComparison row = bench::Compare(
+    bench::Comparison row = bench::Compare(
         "1. Frame overhead: DACDirect test as reported by the run, against a bare loop of "
         "DACDirect (latency none)",
-        "ns", ReportedNs, BareNs);
-    row.Goal = "<= 1.05x, or within 2 ns";
-    row.Met = row.Ratio.Median <= 1.05 || row.Difference.Median <= 2.0;
+        "ns", reportedNs, bareNs);
+    row.goal = "<= 1.05x, or within 2 ns";
+    row.met = row.ratio.median <= 1.05 || row.difference.median <= 2.0;
     char note[200];
     std::snprintf(note, sizeof note, "%zu pairs; the run adds %+.2f ns per call [%+.2f, %+.2f]",
-                  ReportedNs.size(), row.Difference.Median, row.Difference.Min, row.Difference.Max);
-    row.Note = note;
+                  reportedNs.size(), row.difference.median, row.difference.min, row.difference.max);
+    row.note = note;
     bench::PrintRow(row);
     return 0;
 }

@@ -79,28 +79,28 @@ double MillisecondsToShown(const char *probe) {
     return std::chrono::duration<double, std::milli>(stop - start).count();
 }
 
-struct TProbe {
-    const char *Name;
-    const char *Path;
-    std::vector<double> Times; // per round, in milliseconds
+struct Probe {
+    const char *name;
+    const char *path;
+    std::vector<double> times; // per round, in milliseconds
 };
 
-void PrintTimes(const TProbe &probe) {
-    std::printf("%-34s", probe.Name);
-    for (const double time : probe.Times) {
+void PrintTimes(const Probe &probe) {
+    std::printf("%-34s", probe.name);
+    for (const double time : probe.times) {
         std::printf(" %6.1f", time);
     }
     std::printf("  ms\n");
 }
 
 // "against NAME of T ms [min, max]: ratio R [min, max]"
-std::string AgainstText(const TProbe &window, const TProbe &other) {
-    const bench::TComparison comparison = bench::Compare("", "ms", window.Times, other.Times);
+std::string AgainstText(const Probe &window, const Probe &other) {
+    const bench::Comparison comparison = bench::Compare("", "ms", window.times, other.times);
     char text[200];
     std::snprintf(text, sizeof text, "against %s of %.5g ms [%.5g, %.5g]: ratio %.4f [%.4f, %.4f]",
-                  other.Name, comparison.Baseline.Median, comparison.Baseline.Min,
-                  comparison.Baseline.Max, comparison.Ratio.Median, comparison.Ratio.Min,
-                  comparison.Ratio.Max);
+                  other.name, comparison.baseline.median, comparison.baseline.min,
+                  comparison.baseline.max, comparison.ratio.median, comparison.ratio.min,
+                  comparison.ratio.max);
     return text;
 }
 
@@ -125,7 +125,7 @@ int main(int argc, char **argv) {
         setenv("XDG_RUNTIME_DIR", runtimeFolder, 1);
     }
 
-    std::array<TProbe, 4> probes{{
+    std::array<Probe, 4> probes{{
         {"window program", OSTREL_WINDOW_PROBE, {}},
         {"minimal Qt window, same size, text", OSTREL_MINIMAL_PROBE, {}},
         {"\"Hello world!\" button, own size", OSTREL_HELLO_PROBE, {}},
@@ -135,10 +135,10 @@ int main(int argc, char **argv) {
         for (int round = -kWarmUpRounds; round < rounds; ++round) {
             const auto first = static_cast<std::size_t>(round + kWarmUpRounds);
             for (std::size_t k = 0; k < probes.size(); ++k) {
-                TProbe &probe = probes[(first + k) % probes.size()];
-                const double time = MillisecondsToShown(probe.Path);
+                Probe &probe = probes[(first + k) % probes.size()];
+                const double time = MillisecondsToShown(probe.path);
                 if (round >= 0) {
-                    probe.Times.push_back(time);
+                    probe.times.push_back(time);
                 }
             }
         }
@@ -151,23 +151,23 @@ int main(int argc, char **argv) {
     }
 
     std::printf("Process start to window painted, per round:\n");
-    for (const TProbe &probe : probes) {
+    for (const Probe &probe : probes) {
         PrintTimes(probe);
     }
 
     // The goal applies to both baselines; the empty window shows the floor.
-    const TProbe &window = probes[0];
+    const Probe &window = probes[0];
     const std::array<const char *, 2> items{
         "4a. Window start-up: process start to window painted (offscreen), against a minimal Qt "
         "window program of the same size with one line of text",
         "4b. Window start-up, as 4a, against the classic minimal Qt program: a \"Hello world!\" "
         "button at its own size"};
     for (std::size_t i = 0; i < items.size(); ++i) {
-        bench::TComparison row = bench::Compare(items[i], "ms", window.Times, probes[i + 1].Times);
-        row.Goal = "<= 1.3x";
-        row.Met = row.Ratio.Median <= 1.3;
+        bench::Comparison row = bench::Compare(items[i], "ms", window.times, probes[i + 1].times);
+        row.goal = "<= 1.3x";
+        row.met = row.ratio.median <= 1.3;
         if (i + 1 == items.size()) {
-            row.Note = std::to_string(rounds) + " rounds, ratios per round; the window program " +
+            row.note = std::to_string(rounds) + " rounds, ratios per round; the window program " +
                        AgainstText(window, probes[3]);
         }
         bench::PrintRow(row);
