@@ -31,7 +31,6 @@ public:
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
-        lastLine_ = line;
         if (showProgress_ && line.starts_with("Starting ")) {
             ++testsStarted_;
             std::fprintf(stderr, "[%zu/%zu] %.*s ...", testsStarted_, testCount_,
@@ -52,14 +51,11 @@ public:
         }
     }
 
-    const std::string &LastLine() const { return lastLine_; }
-
 private:
     bool showProgress_;
     std::size_t testCount_;
     std::size_t testsStarted_ = 0;
     bool progressShown_ = false;
-    std::string lastLine_;
 };
 
 int UsageError(const std::string &message) {
@@ -74,7 +70,7 @@ int RunError(const std::exception &error) {
     return kRunError;
 }
 
-int Run(const cli::TOptions &options) {
+int Run(const cli::Options &options) {
     speedtest::TRunSettings settings;
     try {
         settings = cli::SettingsFrom(options);
@@ -84,14 +80,15 @@ int Run(const cli::TOptions &options) {
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
     StandardOutputSink sink(platform::StandardErrorIsTerminal(), testCount);
+    speedtest::RunResult result;
     try {
-        speedtest::RunSpeedTest(settings, sink, [] {}); // no window events to let through
+        result = speedtest::PerformRun(settings, sink, [] {}); // no window events to let through
     } catch (const std::exception &error) {
         sink.ClearProgress();
         return RunError(error);
     }
     sink.ClearProgress();
-    return sink.LastLine() == "Testing complete" ? kCompleted : kEndedEarly;
+    return result.end == speedtest::RunEnd::completed ? kCompleted : kEndedEarly;
 }
 
 } // namespace
@@ -99,21 +96,21 @@ int Run(const cli::TOptions &options) {
 int main(int argc, char **argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = cli::ParseOptions(arguments);
-    if (const auto *error = std::get_if<cli::TUsageError>(&parsed)) {
-        return UsageError(error->Message);
+    if (const auto *error = std::get_if<cli::UsageError>(&parsed)) {
+        return UsageError(error->message);
     }
-    const cli::TOptions &options = std::get<cli::TOptions>(parsed);
-    switch (options.Action) {
-    case cli::TAction::Help:
+    const cli::Options &options = std::get<cli::Options>(parsed);
+    switch (options.action) {
+    case cli::Action::help:
         std::fputs(cli::UsageText(kProgram).c_str(), stdout);
         return kCompleted;
-    case cli::TAction::Version:
+    case cli::Action::version:
         std::printf("%s %s\n", kProgram.data(), OSTREL_VERSION);
         return kCompleted;
-    case cli::TAction::List:
+    case cli::Action::list:
         std::fputs(cli::TestListText().c_str(), stdout);
         return kCompleted;
-    case cli::TAction::Run:
+    case cli::Action::run:
         break;
     }
     return Run(options);

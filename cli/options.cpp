@@ -51,8 +51,8 @@ std::string Quoted(std::string_view text) {
 
 } // namespace
 
-std::variant<TOptions, TUsageError> ParseOptions(const std::vector<std::string_view> &arguments) {
-    TOptions options;
+std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_view> &arguments) {
+    Options options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const auto [name, attachedValue] = SplitOption(arguments[i]);
         const bool takesValue =
@@ -64,61 +64,61 @@ std::variant<TOptions, TUsageError> ParseOptions(const std::vector<std::string_v
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
-                return TUsageError{"option " + std::string(name) + " needs a value"};
+                return UsageError{"option " + std::string(name) + " needs a value"};
             }
         } else if (attachedValue) {
-            return TUsageError{"option " + std::string(name) + " takes no value"};
+            return UsageError{"option " + std::string(name) + " takes no value"};
         }
 
         if (name == "--loops") {
-            options.LoopText = value;
+            options.loopText = value;
         } else if (name == "--csa") {
             const auto mode = CsaModeFromName(value);
             if (!mode) {
-                return TUsageError{"unknown --csa mode " + Quoted(value) +
-                                   " (per-test, global or none)"};
+                return UsageError{"unknown --csa mode " + Quoted(value) +
+                                  " (per-test, global or none)"};
             }
-            options.CsaMode = *mode;
+            options.csaMode = *mode;
         } else if (name == "--ad-buffer") {
             const auto kind = AdBufferKindFromName(value);
             if (!kind) {
-                return TUsageError{"unknown --ad-buffer kind " + Quoted(value) +
-                                   " (static or dynamic)"};
+                return UsageError{"unknown --ad-buffer kind " + Quoted(value) +
+                                  " (static or dynamic)"};
             }
-            options.AdBufferKind = *kind;
+            options.adBufferKind = *kind;
         } else if (name == "--test") {
             const auto id = speedtest::SpeedTestIdFromName(value);
             if (!id) {
-                return TUsageError{"unknown test id " + Quoted(value) + " (see --list)"};
+                return UsageError{"unknown test id " + Quoted(value) + " (see --list)"};
             }
-            options.Tests.push_back(*id);
+            options.tests.push_back(*id);
         } else if (name == "--all") {
-            options.AllTests = true;
+            options.allTests = true;
         } else if (name == "--list") {
-            options.Action = TAction::List;
+            options.action = Action::list;
         } else if (name == "--help" || name == "-h") {
-            options.Action = TAction::Help;
+            options.action = Action::help;
         } else if (name == "--version") {
-            options.Action = TAction::Version;
+            options.action = Action::version;
         } else {
-            return TUsageError{"unknown option " + Quoted(arguments[i])};
+            return UsageError{"unknown option " + Quoted(arguments[i])};
         }
     }
     return options;
 }
 
-speedtest::TRunSettings SettingsFrom(const TOptions &options) {
+speedtest::TRunSettings SettingsFrom(const Options &options) {
     speedtest::TRunSettings settings;
-    settings.LoopCount = speedtest::LoopCountFromText(options.LoopText);
-    settings.CsaMode = options.CsaMode;
-    settings.AdBufferKind = options.AdBufferKind;
-    if (options.AllTests) {
+    settings.LoopCount = speedtest::LoopCountFromText(options.loopText);
+    settings.CsaMode = options.csaMode;
+    settings.AdBufferKind = options.adBufferKind;
+    if (options.allTests) {
         settings.Enabled.fill(true);
     }
-    for (const speedtest::TSpeedTestId id : options.Tests) {
+    for (const speedtest::TSpeedTestId id : options.tests) {
         settings.Enable(id);
     }
-    if (!options.AllTests && options.Tests.empty()) {
+    if (!options.allTests && options.tests.empty()) {
         settings.Enable(speedtest::TSpeedTestId::cbC3Scan); // as the window starts
     }
     return settings;
@@ -149,13 +149,9 @@ std::string UsageText(std::string_view program) {
 std::string TestListText() {
     std::string text;
     for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
-        // " loops of DIO_ReadAll was: " -> "DIO_ReadAll"
-        std::string_view timed = test.ResultLabel;
-        timed.remove_prefix(std::string_view(" loops of ").size());
-        timed.remove_suffix(std::string_view(" was: ").size());
         std::string name(speedtest::SpeedTestName(test.Id));
         name.resize(18, ' ');
-        text += name + std::string(timed) + "\n";
+        text += name + std::string(test.Timed) + "\n";
     }
     return text;
 }

@@ -10,28 +10,28 @@
 namespace cli {
 
 // What the command line asks for.
-enum class TAction { Run, List, Help, Version };
+enum class Action { run, list, help, version };
 
-struct TOptions {
-    TAction Action = TAction::Run;
-    std::string LoopText = "1000"; // converted as the window's edit is
-    speedtest::TCsaMode CsaMode = speedtest::TCsaMode::csaGlobal;
-    speedtest::TAdBufferKind AdBufferKind = speedtest::TAdBufferKind::abDynamic;
-    std::vector<speedtest::TSpeedTestId> Tests; // empty: the window's default
-    bool AllTests = false;
+struct Options {
+    Action action = Action::run;
+    std::string loopText = "1000"; // converted as the window's edit is
+    speedtest::TCsaMode csaMode = speedtest::TCsaMode::csaGlobal;
+    speedtest::TAdBufferKind adBufferKind = speedtest::TAdBufferKind::abDynamic;
+    std::vector<speedtest::TSpeedTestId> tests; // empty: the window's default
+    bool allTests = false;
 };
 
 // A command line that cannot be followed; the text names the problem.
-struct TUsageError {
-    std::string Message;
+struct UsageError {
+    std::string message;
 };
 
 // Reads the arguments after the program name.
-std::variant<TOptions, TUsageError> ParseOptions(const std::vector<std::string_view> &arguments);
+std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_view> &arguments);
 
 // The run settings the options give; throws EConvertError for a loop
 // count text that is not an integer.
-speedtest::TRunSettings SettingsFrom(const TOptions &options);
+speedtest::TRunSettings SettingsFrom(const Options &options);
 
 std::string UsageText(std::string_view program);
 

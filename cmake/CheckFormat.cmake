@@ -5,7 +5,8 @@ file(GLOB_RECURSE sources
      ${SOURCE_DIR}/speedtest/*.h ${SOURCE_DIR}/speedtest/*.cpp
      ${SOURCE_DIR}/ui/*.h ${SOURCE_DIR}/ui/*.cpp
      ${SOURCE_DIR}/cli/*.h ${SOURCE_DIR}/cli/*.cpp
-     ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
+     ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp
+     ${SOURCE_DIR}/test_support/*.h)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run -Werror ${sources}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -9,28 +9,26 @@
 
 namespace speedtest {
 
-struct TRunState;
+struct RunState;
 
-// One pass of a timed loop. Returns false to end the whole run at once.
-using TBody = bool (*)(TRunState &state);
-// A timed loop: `count` passes of a body, fewer when a pass ends the whole
-// run, in which case it returns false.
-using TPasses = bool (*)(TRunState &state, std::uint16_t count);
+// A timed loop: `count` passes of an entry's body, fewer when a pass ends
+// the whole run, in which case it returns false.
+using PassLoop = bool (*)(RunState &state, std::uint16_t count);
 // A step around the timed loop; its statuses are ignored.
-using THook = void (*)(TRunState &state);
+using Hook = void (*)(RunState &state);
 
 // A catalogue entry.
 struct TSpeedTestDef {
     TSpeedTestId Id;
     std::string_view StartSuffix; // follows "Starting N"
     std::string_view ResultLabel; // follows "Time taken for N"
-    TBody Body;
-    // The loop of Body, compiled with Body in it, so that the frame costs
-    // no call per pass between the two counter readings.
-    TPasses Passes;
-    THook SetUp = nullptr;       // before the start reading
-    THook AfterStop = nullptr;   // after the stop reading, before the result lines
-    THook AfterReport = nullptr; // after the "errors: " line
+    std::string_view Timed;       // what one pass calls, as --list shows it
+    // The entry's body (one pass) inside its loop, compiled together so
+    // that the frame makes no call per pass between the two readings.
+    PassLoop Passes;
+    Hook SetUp = nullptr;       // before the start reading
+    Hook AfterStop = nullptr;   // after the stop reading, before the result lines
+    Hook AfterReport = nullptr; // after the "errors: " line
 };
 
 // The entries in catalogue order.

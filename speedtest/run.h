@@ -3,26 +3,62 @@
 #include "speedtest/types.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace speedtest {
 
-// Where a run takes its time from. Plain function pointers, so nothing is
-// allocated or type-erased inside a timed interval; tests put their own in.
-struct TRunClock {
-    std::int64_t (*Frequency)() noexcept;   // ticks per second
-    std::int64_t (*Reading)() noexcept;     // the counter now
-    void (*PauseOneMillisecond)() noexcept; // the pause of the paused test
+// How a run ended.
+enum class RunEnd {
+    completed,           // it wrote "Testing complete"
+    noSingleDevice,      // no device, or more than one, was resolved
+    stoppedByFailedRead, // the C3 test's read failed
+};
+
+// What one test that wrote its result line measured.
+struct TestResult {
+    TSpeedTestId id;
+    std::uint16_t loopCount = 0;
+    long double averageMs = 0; // the figure of the result line, unrounded
+    std::uint32_t errors = 0;  // the "errors: " value
+};
+
+// What a run did, beside its lines.
+struct RunResult {
+    RunEnd end = RunEnd::completed;
+    std::vector<TestResult> tests; // in run order
+};
+
+// Where a run takes its time from: the counter, its frequency and the pause
+// of the paused test. The same seam as the simulated device's clock, a small
+// abstract class; tests put in their own. A reading costs one indirect call,
+// as a function pointer would; only the return from the start reading and
+// the call of the stop reading fall inside the timed interval. Inside it,
+// the paused test pauses through this class and the C3 test calls the pump
+// through its std::function: both are part of what those tests time.
+class RunClock {
+public:
+    RunClock() = default;
+    RunClock(const RunClock &) = delete;
+    RunClock &operator=(const RunClock &) = delete;
+    virtual ~RunClock() = default;
+
+    virtual std::int64_t Frequency() noexcept = 0; // ticks per second
+    virtual std::int64_t Reading() noexcept = 0;   // the counter now
+    virtual void PauseOneMillisecond() noexcept = 0;
 };
 
 // The platform's high-resolution counter and pause.
-TRunClock SystemClock();
+RunClock &SystemClock();
 
 // Performs one run: finds the single attached device, runs every enabled
 // catalogue entry in order and writes its lines to the sink. Only the C3
 // test calls pump. The division errors of AverageMs, and anything pump
 // throws, leave the run to the caller; lines already added stay.
 void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump);
-void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump,
-                  const TRunClock &clock);
+
+// The same run, which also tells how it ended and what each test measured.
+RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump,
+                     RunClock &clock = SystemClock());
 
 } // namespace speedtest

@@ -8,18 +8,18 @@
 
 namespace {
 
+using cli::Options;
 using cli::ParseOptions;
-using cli::TOptions;
-using cli::TUsageError;
+using cli::UsageError;
 using speedtest::TSpeedTestId;
 
-TOptions Parsed(std::vector<std::string_view> arguments) {
+Options Parsed(std::vector<std::string_view> arguments) {
     const auto parsed = ParseOptions(arguments);
-    if (const auto *error = std::get_if<TUsageError>(&parsed)) {
-        ADD_FAILURE() << "unexpected usage error: " << error->Message;
+    if (const auto *error = std::get_if<UsageError>(&parsed)) {
+        ADD_FAILURE() << "unexpected usage error: " << error->message;
         return {};
     }
-    return std::get<TOptions>(parsed);
+    return std::get<Options>(parsed);
 }
 
 TEST(ParseOptions, DefaultsAreTheWindowsDefaults) {
@@ -33,8 +33,8 @@ TEST(ParseOptions, DefaultsAreTheWindowsDefaults) {
 }
 
 TEST(ParseOptions, ValuesAttachedOrSeparate) {
-    const TOptions options = Parsed({"--loops=70000", "--csa", "per-test", "--ad-buffer=static",
-                                     "--test", "cbGetScanV", "--test=cbDACDirect2"});
+    const Options options = Parsed({"--loops=70000", "--csa", "per-test", "--ad-buffer=static",
+                                    "--test", "cbGetScanV", "--test=cbDACDirect2"});
     const speedtest::TRunSettings settings = cli::SettingsFrom(options);
     EXPECT_EQ(settings.LoopCount, 4464);
     EXPECT_EQ(settings.CsaMode, speedtest::TCsaMode::csaPerTest);
@@ -52,7 +52,7 @@ TEST(ParseOptions, AllEnablesEveryTest) {
 }
 
 TEST(ParseOptions, LoopTextIsConvertedOnlyForARun) {
-    const TOptions options = Parsed({"--loops", " 25 "});
+    const Options options = Parsed({"--loops", " 25 "});
     EXPECT_THROW(cli::SettingsFrom(options), speedtest::EConvertError);
 }
 
@@ -65,8 +65,8 @@ class UsageErrors : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrors, NameTheProblem) {
     const auto parsed = ParseOptions(GetParam().arguments);
-    ASSERT_TRUE(std::holds_alternative<TUsageError>(parsed));
-    EXPECT_EQ(std::get<TUsageError>(parsed).Message, GetParam().message);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+    EXPECT_EQ(std::get<UsageError>(parsed).message, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

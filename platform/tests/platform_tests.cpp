@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
-#include "platform/tests/scoped_environment.h"
+#include "test_support/scoped_environment.h"
 #endif
 
 #include <chrono>

@@ -15,11 +15,13 @@
 
 namespace {
 
+using speedtest::TAdBufferKind;
 using speedtest::TCsaMode;
 using speedtest::TRunSettings;
 using speedtest::TSpeedTestId;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing::ThrowsMessage;
 using Strings = std::vector<std::string>;
 
 TRunSettings Settings(std::uint16_t loopCount, std::initializer_list<TSpeedTestId> tests,
@@ -33,10 +35,10 @@ TRunSettings Settings(std::uint16_t loopCount, std::initializer_list<TSpeedTestI
     return settings;
 }
 
-void RunRecorded(const TRunSettings &settings,
-                 const speedtest::TEventPump &pump = recorder::Pump()) {
+speedtest::RunResult RunRecorded(const TRunSettings &settings,
+                                 const speedtest::TEventPump &pump = recorder::Pump()) {
     recorder::Sink sink;
-    speedtest::RunSpeedTest(settings, sink, pump, recorder::Clock());
+    return speedtest::PerformRun(settings, sink, pump, recorder::Clock());
 }
 
 // A script with the defaults but what `change` sets.
@@ -48,7 +50,7 @@ template <typename Change> recorder::Script With(Change change) {
 
 template <typename Status> recorder::Script WithStatus(Status status) {
     recorder::Script script;
-    script.Status = status;
+    script.status = status;
     return script;
 }
 
@@ -87,11 +89,11 @@ protected:
 
 TEST_F(RunTest, OneDacDirectTestWritesEightLines) {
     recorder::Script script;
-    script.Frequency = 10'000'000;
-    script.TicksPerReading = 1'203'000; // 0.1203 s for the whole loop
+    script.frequency = 10'000'000;
+    script.ticksPerReading = 1'203'000; // 0.1203 s for the whole loop
     recorder::Reset(script);
 
-    RunRecorded(Settings(1000, {TSpeedTestId::cbDACDirect1}));
+    const speedtest::RunResult result = RunRecorded(Settings(1000, {TSpeedTestId::cbDACDirect1}));
 
     EXPECT_THAT(recorder::Lines(),
                 ElementsAre("", "********************************",
@@ -104,10 +106,18 @@ TEST_F(RunTest, OneDacDirectTestWritesEightLines) {
     expected.insert(expected.end(), 1000, "DACDirect(0, 0, 0)");
     expected.push_back("ADC_CSA_ResetFastScanV(0)");
     EXPECT_THAT(recorder::Calls(), ElementsAreArray(expected));
+
+    EXPECT_EQ(result.end, speedtest::RunEnd::completed);
+    ASSERT_EQ(result.tests.size(), 1u);
+    EXPECT_EQ(result.tests[0].id, TSpeedTestId::cbDACDirect1);
+    EXPECT_EQ(result.tests[0].loopCount, 1000);
+    EXPECT_EQ(result.tests[0].averageMs,
+              speedtest::AverageMs(1'203'000, 2'406'000, 10'000'000, 1000));
+    EXPECT_EQ(result.tests[0].errors, 0u);
 }
 
 TEST_F(RunTest, NothingButTheBodyRunsBetweenTheReadings) {
-    recorder::Reset(With([](recorder::Script &s) { s.ResolvedDevice = 5; }));
+    recorder::Reset(With([](recorder::Script &s) { s.resolvedDevice = 5; }));
     RunRecorded(Settings(2, {TSpeedTestId::cbDACDirect2}, TCsaMode::csaNone));
     EXPECT_THAT(EventsFrom("line: Starting 2 loop DACDirect Test"),
                 ElementsAre("line: Starting 2 loop DACDirect Test", "reading 1",
@@ -118,11 +128,14 @@ TEST_F(RunTest, NothingButTheBodyRunsBetweenTheReadings) {
 }
 
 TEST_F(RunTest, NoSingleDeviceEndsTheRunAfterTheMessage) {
-    recorder::Reset(With([](recorder::Script &s) { s.ResolvedDevice = NO_DEVICE; }));
-    RunRecorded(Settings(10, {TSpeedTestId::cbDACDirect1, TSpeedTestId::cbC3Scan}));
+    recorder::Reset(With([](recorder::Script &s) { s.resolvedDevice = NO_DEVICE; }));
+    const speedtest::RunResult result =
+        RunRecorded(Settings(10, {TSpeedTestId::cbDACDirect1, TSpeedTestId::cbC3Scan}));
     EXPECT_THAT(recorder::Lines(), ElementsAre("", "********************************",
                                                "no hardware found, or more than one device found"));
     EXPECT_THAT(recorder::Calls(), ElementsAreArray(DiscoveryCalls()));
+    EXPECT_EQ(result.end, speedtest::RunEnd::noSingleDevice);
+    EXPECT_THAT(result.tests, testing::IsEmpty());
 }
 
 struct NoTestCase {
@@ -157,13 +170,12 @@ class RunWithZeroLoops : public RunTest, public testing::WithParamInterface<Zero
 
 TEST_P(RunWithZeroLoops, EndsInTheDivisionErrorAndKeepsTheLines) {
     const std::int64_t ticks = GetParam().ticksPerReading;
-    recorder::Reset(With([ticks](recorder::Script &s) { s.TicksPerReading = ticks; }));
-    try {
-        RunRecorded(Settings(0, {TSpeedTestId::cbDACDirect1, TSpeedTestId::cbDACDirect2}));
-        FAIL() << "the run did not raise the division error";
-    } catch (const std::runtime_error &error) {
-        EXPECT_EQ(error.what(), GetParam().message);
-    }
+    recorder::Reset(With([ticks](recorder::Script &s) { s.ticksPerReading = ticks; }));
+    EXPECT_THAT(
+        [] {
+            RunRecorded(Settings(0, {TSpeedTestId::cbDACDirect1, TSpeedTestId::cbDACDirect2}));
+        },
+        ThrowsMessage<std::runtime_error>(GetParam().message));
     EXPECT_THAT(recorder::Lines(), ElementsAre("", "********************************",
                                                "Starting 0 loop DACDirect Test"));
     // No body, and nothing after the error: no further test, no global reset.
@@ -177,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Errors, RunWithZeroLoops,
 TEST_F(RunTest, ASecondRunAppendsBelowTheFirst) {
     recorder::Sink sink;
     const TRunSettings settings = Settings(1, {TSpeedTestId::cbDACDirect3});
-    speedtest::RunSpeedTest(settings, sink, recorder::Pump(), recorder::Clock());
+    speedtest::PerformRun(settings, sink, recorder::Pump(), recorder::Clock());
     const Strings firstRun = recorder::Lines();
-    speedtest::RunSpeedTest(settings, sink, recorder::Pump(), recorder::Clock());
+    speedtest::PerformRun(settings, sink, recorder::Pump(), recorder::Clock());
 
     Strings bothRuns = firstRun;
     bothRuns.insert(bothRuns.end(), firstRun.begin(), firstRun.end());
@@ -195,7 +207,7 @@ TEST_F(RunTest, ErrorsAreTheOrOfTheBodyStatusesOfOneTest) {
         }
         return operation == "CTR_StartOutputFreq" || operation == "ADC_CSA_InitFastScanV" ? 8 : 0;
     }));
-    RunRecorded(Settings(
+    const speedtest::RunResult result = RunRecorded(Settings(
         3, {TSpeedTestId::cbDACDirect1, TSpeedTestId::cbGetFastScan, TSpeedTestId::cbDACDirect3}));
     const Strings lines = recorder::Lines();
     Strings errorLines;
@@ -203,7 +215,43 @@ TEST_F(RunTest, ErrorsAreTheOrOfTheBodyStatusesOfOneTest) {
                  [](const std::string &line) { return line.rfind("errors: ", 0) == 0; });
     // Hook statuses are ignored; each test starts again from 0.
     EXPECT_THAT(errorLines, ElementsAre("errors: 5", "errors: 0", "errors: 2147483648"));
+    Strings resultErrors;
+    for (const speedtest::TestResult &test : result.tests) {
+        resultErrors.push_back("errors: " + std::to_string(test.errors));
+    }
+    EXPECT_EQ(resultErrors, errorLines);
 }
+
+// The scans get the fixed array in the run's own frame, or the heap array,
+// as the settings say. The run's frame lies just below the test's on this
+// thread's stack (stacks grow down on every target); the heap lies
+// elsewhere.
+class AnalogScanArea : public RunTest, public testing::WithParamInterface<TAdBufferKind> {};
+
+bool LiesJustBelow(const void *area, const void *frame) {
+    constexpr std::uintptr_t kRunFrameReach = 64 * 1024;
+    return reinterpret_cast<std::uintptr_t>(frame) - reinterpret_cast<std::uintptr_t>(area) <
+           kRunFrameReach;
+}
+
+TEST_P(AnalogScanArea, IsTheOneTheSettingsChoose) {
+    TRunSettings settings = Settings(
+        2, {TSpeedTestId::cbGetScanV, TSpeedTestId::cbGetFastScan, TSpeedTestId::cbCustomerTest});
+    settings.AdBufferKind = GetParam();
+    const char testFrame = 0;
+    RunRecorded(settings);
+    const std::vector<const double *> areas = recorder::ScanAreas();
+    ASSERT_EQ(areas.size(), 6u);
+    EXPECT_THAT(areas, testing::Each(areas.front())) << "one area for the whole run";
+    EXPECT_EQ(LiesJustBelow(areas.front(), &testFrame), GetParam() == TAdBufferKind::abStatic);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AnalogScanArea,
+                         testing::Values(TAdBufferKind::abStatic, TAdBufferKind::abDynamic),
+                         [](const testing::TestParamInfo<TAdBufferKind> &kind) {
+                             return kind.param == TAdBufferKind::abStatic ? "abStatic"
+                                                                          : "abDynamic";
+                         });
 
 // Catalogue entries.
 
@@ -347,7 +395,7 @@ TEST_F(RunTest, PausedTestPausesInsideTheTimedInterval) {
 
 TEST_F(RunTest, FirmwareReadsHandTheFullSizeEveryTime) {
     recorder::Reset(With([](recorder::Script &s) {
-        s.VendorReadSize = 3;
+        s.vendorReadSize = 3;
     })); // the library shrinks the size it is handed
     RunRecorded(Settings(2, {TSpeedTestId::cbFWScan, TSpeedTestId::cbC3Scan}));
     EXPECT_THAT(CallsNamed("GenericVendorRead"),
@@ -358,7 +406,7 @@ TEST_F(RunTest, FirmwareReadsHandTheFullSizeEveryTime) {
 }
 
 TEST_F(RunTest, DataAreasAreTheCounterReadingsBytes) {
-    recorder::Reset(With([](recorder::Script &s) { s.TicksPerReading = 0x0102030405060708; }));
+    recorder::Reset(With([](recorder::Script &s) { s.ticksPerReading = 0x0102030405060708; }));
     RunRecorded(Settings(1, {TSpeedTestId::cbDIO_WriteAll1, TSpeedTestId::cbGenericWrite1}));
     // Least significant byte first; the second test's start reading is the third reading.
     EXPECT_THAT(CallsNamed("DIO_WriteAll"),
@@ -368,7 +416,7 @@ TEST_F(RunTest, DataAreasAreTheCounterReadingsBytes) {
 }
 
 TEST_F(RunTest, DigitalReadLandsInTheStopReadingAndIsOverwritten) {
-    recorder::Reset(With([](recorder::Script &s) { s.TicksPerReading = 2; }));
+    recorder::Reset(With([](recorder::Script &s) { s.ticksPerReading = 2; }));
     RunRecorded(Settings(1, {TSpeedTestId::cbDIO_ReadAll1}));
     // The bytes read never reach the figure: elapsed is the two readings' difference.
     EXPECT_THAT(recorder::Lines(),
@@ -395,6 +443,17 @@ TEST_F(C3Stop, FailedLaterReadEndsTheRunAfterPumpingTheEarlierOnes) {
     const std::string read = "GenericVendorRead(0, 0xC3, 0, 0, 32)";
     EXPECT_THAT(EventsFrom("reading 1"),
                 ElementsAre("reading 1", read, "pump", read, "pump", read));
+}
+
+TEST_F(C3Stop, RunTellsItStoppedAndKeepsTheEarlierTestsResults) {
+    recorder::Reset(WithStatus([](std::string_view operation, int) -> std::uint32_t {
+        return operation == "GenericVendorRead" ? 2 : 0;
+    }));
+    const speedtest::RunResult result =
+        RunRecorded(Settings(5, {TSpeedTestId::cbDACDirect1, TSpeedTestId::cbC3Scan}));
+    EXPECT_EQ(result.end, speedtest::RunEnd::stoppedByFailedRead);
+    ASSERT_EQ(result.tests.size(), 1u);
+    EXPECT_EQ(result.tests[0].id, TSpeedTestId::cbDACDirect1);
 }
 
 TEST_F(C3Stop, ZeroLoopsMakeNoReadAndNoPump) {

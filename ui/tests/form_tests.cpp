@@ -65,8 +65,8 @@ TEST(TForm1Create, ResetsTheAnalogOutputsOfTheOnlyDevice) {
 
 TEST(TForm1Create, OpensWhenThereIsNoDeviceAndEveryCallFails) {
     recorder::Script noDevice;
-    noDevice.ResolvedDevice = NO_DEVICE;
-    noDevice.Status = [](std::string_view, int) { return 0xFFFFFFFFu; };
+    noDevice.resolvedDevice = NO_DEVICE;
+    noDevice.status = [](std::string_view, int) { return 0xFFFFFFFFu; };
     recorder::Reset(noDevice);
     TForm1 form;
     ui_test::ShowForm(form);

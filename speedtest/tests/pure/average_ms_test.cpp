@@ -1,5 +1,6 @@
 #include "speedtest/average.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 
 namespace speedtest {
 namespace {
+
+using testing::ThrowsMessage;
 
 constexpr std::int64_t kMinReading = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMaxReading = std::numeric_limits<std::int64_t>::max();
@@ -93,15 +96,11 @@ TEST(AverageMs, RaisesDivisionErrorsInsteadOfInfinityOrNaN) {
     };
     for (const DivisionErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            const long double figure = AverageMs(c.start, c.stop, c.frequency, c.count);
-            ADD_FAILURE() << "no error; the figure was " << figure;
-        } catch (const EZeroDivide &error) {
-            EXPECT_EQ(c.expected, DivisionError::ZeroDivide);
-            EXPECT_STREQ(error.what(), "Floating point division by zero");
-        } catch (const EInvalidOp &error) {
-            EXPECT_EQ(c.expected, DivisionError::InvalidOp);
-            EXPECT_STREQ(error.what(), "Invalid floating point operation");
+        const auto average = [&c] { return AverageMs(c.start, c.stop, c.frequency, c.count); };
+        if (c.expected == DivisionError::ZeroDivide) {
+            EXPECT_THAT(average, ThrowsMessage<EZeroDivide>("Floating point division by zero"));
+        } else {
+            EXPECT_THAT(average, ThrowsMessage<EInvalidOp>("Invalid floating point operation"));
         }
     }
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
-#include "platform/tests/scoped_environment.h"
+#include "test_support/scoped_environment.h"
 #endif
 
 #include <clocale>
@@ -82,9 +82,6 @@ TEST(FormatAverage, WritesFourSignificantDigitsInFixedOrShortScientificForm) {
         {"negative small", -0.00012345L, "-0.0001235"},
         {"zero", 0.0L, "0"},
         {"negative zero", -0.0L, "0"},
-        {"infinity", std::numeric_limits<long double>::infinity(), "INF"},
-        {"negative infinity", -std::numeric_limits<long double>::infinity(), "-INF"},
-        {"NaN", std::numeric_limits<long double>::quiet_NaN(), "NAN"},
     };
     ExpectFormats(cases, ".");
 }

@@ -1,5 +1,6 @@
 #include "speedtest/loop_count.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 
 namespace speedtest {
 namespace {
+
+using testing::ThrowsMessage;
 
 struct ValidCase {
     std::string_view text;
@@ -90,12 +93,8 @@ TEST(StrToInt, RejectsTextThatIsNotAnInteger) {
     for (const std::string_view text : texts) {
         const std::string quoted = "'" + std::string(text) + "'";
         SCOPED_TRACE("text: " + quoted);
-        try {
-            const std::int32_t value = StrToInt(text);
-            ADD_FAILURE() << "accepted as " << value;
-        } catch (const EConvertError &error) {
-            EXPECT_EQ(std::string(error.what()), quoted + " is not a valid integer value");
-        }
+        EXPECT_THAT([text] { return StrToInt(text); },
+                    ThrowsMessage<EConvertError>(quoted + " is not a valid integer value"));
     }
 }
 
@@ -117,12 +116,8 @@ TEST(LoopCountFromText, KeepsTheValueModulo65536) {
 }
 
 TEST(LoopCountFromText, PassesOnTheConversionError) {
-    try {
-        LoopCountFromText("abc");
-        ADD_FAILURE() << "abc accepted";
-    } catch (const EConvertError &error) {
-        EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
-    }
+    EXPECT_THAT([] { return LoopCountFromText("abc"); },
+                ThrowsMessage<EConvertError>("'abc' is not a valid integer value"));
 }
 
 } // namespace

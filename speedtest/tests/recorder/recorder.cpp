@@ -1,4 +1,4 @@
-#include "recorder.h"
+#include "recorder/recorder.h"
 
 #include "device/korvan.h"
 
@@ -14,6 +14,7 @@ struct Recording {
     Script script;
     std::vector<std::string> events;
     std::map<std::string, int, std::less<>> callCounts;
+    std::vector<const double *> scanAreas;
     std::int64_t counter = 0;
 };
 
@@ -44,7 +45,7 @@ std::uint32_t Call(std::string_view operation, const std::string &arguments) {
     Recording &recording = Current();
     recording.events.push_back(std::string(operation) + "(" + arguments + ")");
     const int callNumber = ++recording.callCounts[std::string(operation)];
-    return recording.script.Status ? recording.script.Status(operation, callNumber) : 0;
+    return recording.script.status ? recording.script.status(operation, callNumber) : 0;
 }
 
 std::string Join(std::initializer_list<std::string> parts) {
@@ -57,25 +58,31 @@ std::string Join(std::initializer_list<std::string> parts) {
 
 using std::to_string;
 
-std::int64_t RecordedFrequency() noexcept {
-    return Current().script.Frequency;
-}
+class RecordingClock final : public speedtest::RunClock {
+public:
+    std::int64_t Frequency() noexcept override { return Current().script.frequency; }
 
-std::int64_t RecordedReading() noexcept {
-    Recording &recording = Current();
-    recording.counter += recording.script.TicksPerReading;
-    recording.events.push_back("reading " + to_string(recording.counter));
-    return recording.counter;
-}
+    std::int64_t Reading() noexcept override {
+        Recording &recording = Current();
+        recording.counter += recording.script.ticksPerReading;
+        recording.events.push_back("reading " + to_string(recording.counter));
+        return recording.counter;
+    }
 
-void RecordedPause() noexcept {
-    Current().events.push_back("pause");
+    void PauseOneMillisecond() noexcept override { Current().events.emplace_back("pause"); }
+};
+
+// Records the call of an analog scan and the area it was given.
+std::uint32_t Scan(std::string_view operation, std::int32_t device, double *volts, double value) {
+    volts[15] = value; // the whole area must be writable
+    Current().scanAreas.push_back(volts);
+    return Call(operation, to_string(device));
 }
 
 } // namespace
 
 void Reset(Script script) {
-    Current() = Recording{std::move(script), {}, {}, 0};
+    Current() = Recording{std::move(script), {}, {}, {}, 0};
 }
 
 const std::vector<std::string> &Events() {
@@ -102,8 +109,13 @@ std::vector<std::string> Lines() {
     return lines;
 }
 
-speedtest::TRunClock Clock() {
-    return speedtest::TRunClock{&RecordedFrequency, &RecordedReading, &RecordedPause};
+std::vector<const double *> ScanAreas() {
+    return Current().scanAreas;
+}
+
+speedtest::RunClock &Clock() {
+    static RecordingClock clock;
+    return clock;
 }
 
 void RecordPump() {
@@ -125,6 +137,7 @@ using recorder::Call;
 using recorder::Hex;
 using recorder::Join;
 using recorder::RequestHex;
+using recorder::Scan;
 using std::to_string;
 
 extern "C" {
@@ -139,7 +152,7 @@ uint32_t KORVAN_CALL KORVAN_CloseDevice(int32_t device) {
 
 int32_t KORVAN_CALL ResolveDeviceIndex(int32_t device) {
     Call("ResolveDeviceIndex", to_string(device));
-    return recorder::Current().script.ResolvedDevice;
+    return recorder::Current().script.resolvedDevice;
 }
 
 uint32_t KORVAN_CALL DACDirect(int32_t device, uint16_t channel, uint16_t counts) {
@@ -151,7 +164,7 @@ uint32_t KORVAN_CALL DACSetBoardRange(int32_t device, uint32_t rangeCode) {
 }
 
 uint32_t KORVAN_CALL DIO_ReadAll(int32_t device, void *data) {
-    const std::vector<std::uint8_t> &input = recorder::Current().script.DigitalInput;
+    const std::vector<std::uint8_t> &input = recorder::Current().script.digitalInput;
     std::copy(input.begin(), input.end(), static_cast<std::uint8_t *>(data));
     return Call("DIO_ReadAll", to_string(device));
 }
@@ -161,8 +174,7 @@ uint32_t KORVAN_CALL DIO_WriteAll(int32_t device, const void *data) {
 }
 
 uint32_t KORVAN_CALL ADC_GetScanV(int32_t device, double *volts) {
-    volts[15] = 1.5; // the whole area must be writable
-    return Call("ADC_GetScanV", to_string(device));
+    return Scan("ADC_GetScanV", device, volts, 1.5);
 }
 
 uint32_t KORVAN_CALL ADC_CSA_InitFastScanV(int32_t device) {
@@ -170,8 +182,7 @@ uint32_t KORVAN_CALL ADC_CSA_InitFastScanV(int32_t device) {
 }
 
 uint32_t KORVAN_CALL ADC_CSA_GetFastScanV(int32_t device, double *volts) {
-    volts[15] = 2.5;
-    return Call("ADC_CSA_GetFastScanV", to_string(device));
+    return Scan("ADC_CSA_GetFastScanV", device, volts, 2.5);
 }
 
 uint32_t KORVAN_CALL ADC_CSA_ResetFastScanV(int32_t device) {
@@ -188,7 +199,7 @@ uint32_t KORVAN_CALL GenericVendorRead(int32_t device, uint8_t request, uint16_t
                                        uint16_t index, uint32_t *size, void *data) {
     const std::uint32_t sizeOnEntry = *size;
     static_cast<std::uint8_t *>(data)[sizeOnEntry - 1] = 0xAA; // the whole area must be writable
-    *size = recorder::Current().script.VendorReadSize;
+    *size = recorder::Current().script.vendorReadSize;
     return Call("GenericVendorRead", Join({to_string(device), RequestHex(request), to_string(value),
                                            to_string(index), to_string(sizeOnEntry)}));
 }

@@ -28,17 +28,17 @@ namespace recorder {
 
 // How the recorded device answers.
 struct Script {
-    std::int32_t ResolvedDevice = 0;
+    std::int32_t resolvedDevice = 0;
     // Status of a call, by operation name and its 1-based number among the
     // calls of that operation; 0 for every call unless set.
-    std::function<std::uint32_t(std::string_view operation, int callNumber)> Status;
+    std::function<std::uint32_t(std::string_view operation, int callNumber)> status;
     // Bytes that DIO_ReadAll puts into its area.
-    std::vector<std::uint8_t> DigitalInput{1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<std::uint8_t> digitalInput{1, 2, 3, 4, 5, 6, 7, 8};
     // What GenericVendorRead leaves in the size it is handed.
-    std::uint32_t VendorReadSize = 7;
+    std::uint32_t vendorReadSize = 7;
     // Counter: the frequency, and how far each reading moves on.
-    std::int64_t Frequency = 1000;
-    std::int64_t TicksPerReading = 1;
+    std::int64_t frequency = 1000;
+    std::int64_t ticksPerReading = 1;
 };
 
 // Starts a new recording with the given script.
@@ -57,8 +57,12 @@ RECORDER_API std::vector<std::string> Calls();
 // Lines the run added, in order.
 RECORDER_API std::vector<std::string> Lines();
 
+// The area each analog scan (ADC_GetScanV, ADC_CSA_GetFastScanV) was
+// given, in call order.
+RECORDER_API std::vector<const double *> ScanAreas();
+
 // A clock that records its readings and pauses.
-RECORDER_API speedtest::TRunClock Clock();
+RECORDER_API speedtest::RunClock &Clock();
 
 // Records one call of the pump.
 RECORDER_API void RecordPump();

@@ -3,9 +3,9 @@
 #include "device/korvan.h"
 #include "platform/counter.h"
 #include "platform/pause.h"
+#include "run_state.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
-#include "speedtest/run_state.h"
 
 #include <array>
 #include <memory>
@@ -17,12 +17,19 @@ namespace {
 
 constexpr std::int32_t kHighestDeviceIndex = 31;
 
-// Runs Body LoopCount times between the two readings. Nothing else may
-// run in here: no text, no allocation. Returns false when a body ended
-// the whole run.
-bool TimeBody(const TSpeedTestDef &test, TRunState &state) {
+class PlatformClock final : public RunClock {
+public:
+    std::int64_t Frequency() noexcept override { return platform::CounterFrequency(); }
+    std::int64_t Reading() noexcept override { return platform::CounterReading(); }
+    void PauseOneMillisecond() noexcept override { platform::PauseOneMillisecond(); }
+};
+
+// Runs the entry's passes between the two readings. Nothing else may run
+// in here: no text, no allocation. Returns false when a pass ended the
+// whole run.
+bool TimePasses(const TSpeedTestDef &test, RunState &state) {
     const std::uint16_t loopCount = state.Settings.LoopCount;
-    const TPasses passes = test.Passes;
+    const PassLoop passes = test.Passes;
     state.StartReading = state.Clock.Reading();
     if (!passes(state, loopCount)) {
         return false;
@@ -31,7 +38,7 @@ bool TimeBody(const TSpeedTestDef &test, TRunState &state) {
     return true;
 }
 
-void RunHook(THook hook, TRunState &state) {
+void RunHook(Hook hook, RunState &state) {
     if (hook != nullptr) {
         hook(state);
     }
@@ -39,11 +46,12 @@ void RunHook(THook hook, TRunState &state) {
 
 // One catalogue entry from its Starting line to its closing empty line.
 // Returns false when the entry ended the whole run.
-bool RunTestFrame(const TSpeedTestDef &test, TRunState &state, TResultSink &sink) {
+bool RunTestFrame(const TSpeedTestDef &test, RunState &state, TResultSink &sink,
+                  RunResult &result) {
     const std::string loops = std::to_string(state.Settings.LoopCount);
     sink.AddLine("Starting " + loops + std::string(test.StartSuffix));
     RunHook(test.SetUp, state);
-    if (!TimeBody(test, state)) {
+    if (!TimePasses(test, state)) {
         return false;
     }
     RunHook(test.AfterStop, state);
@@ -52,6 +60,7 @@ bool RunTestFrame(const TSpeedTestDef &test, TRunState &state, TResultSink &sink
     sink.AddLine("Time taken for " + loops + std::string(test.ResultLabel) +
                  FormatAverage(average) + "ms per transaction (average)");
     sink.AddLine("errors: " + std::to_string(state.Errors));
+    result.tests.push_back({test.Id, state.Settings.LoopCount, average, state.Errors});
     RunHook(test.AfterReport, state);
     sink.AddLine("");
     return true;
@@ -59,24 +68,25 @@ bool RunTestFrame(const TSpeedTestDef &test, TRunState &state, TResultSink &sink
 
 } // namespace
 
-TRunClock SystemClock() {
-    return TRunClock{&platform::CounterFrequency, &platform::CounterReading,
-                     &platform::PauseOneMillisecond};
+RunClock &SystemClock() {
+    static PlatformClock clock;
+    return clock;
 }
 
 void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump) {
-    RunSpeedTest(settings, sink, pump, SystemClock());
+    PerformRun(settings, sink, pump);
 }
 
-void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump,
-                  const TRunClock &clock) {
-    TRunState state{settings, pump, clock};
+RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump,
+                     RunClock &clock) {
+    RunResult result;
+    RunState state{settings, pump, clock};
     state.Frequency = clock.Frequency();
 
     // Both analog-input storages exist in every run; the settings pick one.
-    std::array<double, TRunState::kAdValues> frameAdBuffer{};
-    const auto heapAdBuffer = std::make_unique<double[]>(TRunState::kAdValues);
-    const auto fwBuffer = std::make_unique<std::uint16_t[]>(TRunState::kFwElements);
+    std::array<double, RunState::kAdValues> frameAdBuffer{};
+    const auto heapAdBuffer = std::make_unique<double[]>(RunState::kAdValues);
+    const auto fwBuffer = std::make_unique<std::uint16_t[]>(RunState::kFwElements);
     state.AdBuffer = settings.AdBufferKind == TAdBufferKind::abStatic ? frameAdBuffer.data()
                                                                       : heapAdBuffer.get();
     state.FwBuffer = fwBuffer.get();
@@ -91,7 +101,8 @@ void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventP
     state.Device = ResolveDeviceIndex(ONLY_DEVICE);
     if (state.Device == NO_DEVICE) {
         sink.AddLine("no hardware found, or more than one device found");
-        return;
+        result.end = RunEnd::noSingleDevice;
+        return result;
     }
 
     if (settings.CsaMode == TCsaMode::csaGlobal) {
@@ -100,8 +111,9 @@ void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventP
     for (const TSpeedTestDef &test : SpeedTestCatalogue()) {
         state.Errors = 0;
         state.DacCounts = 0;
-        if (settings.IsEnabled(test.Id) && !RunTestFrame(test, state, sink)) {
-            return;
+        if (settings.IsEnabled(test.Id) && !RunTestFrame(test, state, sink, result)) {
+            result.end = RunEnd::stoppedByFailedRead;
+            return result;
         }
     }
     if (settings.CsaMode == TCsaMode::csaGlobal) {
@@ -110,6 +122,7 @@ void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventP
 
     sink.AddLine("");
     sink.AddLine("Testing complete");
+    return result;
 }
 
 } // namespace speedtest

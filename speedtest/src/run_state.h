@@ -9,11 +9,11 @@
 namespace speedtest {
 
 // The state of one run, shared by the test frame and the catalogue's
-// bodies and hooks. It lives in RunSpeedTest's frame for the run's length.
-struct TRunState {
+// bodies and hooks. It lives in the run's frame for the run's length.
+struct RunState {
     const TRunSettings &Settings;
     const TEventPump &Pump;
-    const TRunClock &Clock;
+    RunClock &Clock;
 
     std::int64_t Frequency = 0; // ticks per second, read once per run
     std::int32_t Device = 0;    // the resolved device index

@@ -2,6 +2,7 @@
 
 #include "platform/decimal_separator.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -137,15 +138,6 @@ std::string ScientificNotation(const DecimalDigits &rounded, std::string_view se
     return text;
 }
 
-// Infinities and NaN never come out of AverageMs; should one be passed in,
-// it gets a plain word rather than digits.
-std::string NonFiniteText(long double value) {
-    if (std::isnan(value)) {
-        return "NAN";
-    }
-    return value < 0.0L ? "-INF" : "INF";
-}
-
 } // namespace
 
 long double AverageMs(std::int64_t start, std::int64_t stop, std::int64_t frequency,
@@ -159,9 +151,7 @@ long double AverageMs(std::int64_t start, std::int64_t stop, std::int64_t freque
 }
 
 std::string FormatAverage(long double value, std::string_view decimalSeparator) {
-    if (!std::isfinite(value)) {
-        return NonFiniteText(value);
-    }
+    assert(std::isfinite(value));
     // Negative zero included: zero has no sign in the figure.
     if (value == 0.0L) {
         return "0";

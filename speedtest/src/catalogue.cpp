@@ -1,7 +1,7 @@
 #include "speedtest/catalogue.h"
 
 #include "device/korvan.h"
-#include "speedtest/run_state.h"
+#include "run_state.h"
 
 #include <algorithm>
 #include <array>
@@ -20,65 +20,70 @@ constexpr std::uint8_t kRequestSetByte = 0x21;
 constexpr std::uint8_t kRequestRawScan = 0xB6;
 constexpr std::uint8_t kRequestStatus = 0xC3;
 constexpr double kFastScanClockHz = 1000.0;
+// The vendor read's size: the whole FwBuffer, at most 32 bytes.
+constexpr std::uint32_t kFwSize =
+    static_cast<std::uint32_t>(std::min<std::size_t>(32, 2 * RunState::kFwElements));
+
+// One pass of a timed loop. Returns false to end the whole run at once.
+using Body = bool (*)(RunState &state);
 
 // Bodies: one pass of a timed loop each; true to go on.
 
-bool DacDirectBody(TRunState &state) {
+bool DacDirectBody(RunState &state) {
     state.Errors |= DACDirect(state.Device, 0, 0);
     return true;
 }
 
-bool DioReadAllBody(TRunState &state) {
+bool DioReadAllBody(RunState &state) {
     state.Errors |= DIO_ReadAll(state.Device, &state.StopReading);
     return true;
 }
 
-bool DioWriteAllBody(TRunState &state) {
+bool DioWriteAllBody(RunState &state) {
     state.Errors |= DIO_WriteAll(state.Device, &state.StartReading);
     return true;
 }
 
-bool GetScanBody(TRunState &state) {
+bool GetScanBody(RunState &state) {
     state.Errors |= ADC_GetScanV(state.Device, state.AdBuffer);
     return true;
 }
 
-bool GetFastScanBody(TRunState &state) {
+bool GetFastScanBody(RunState &state) {
     state.Errors |= ADC_CSA_GetFastScanV(state.Device, state.AdBuffer);
     return true;
 }
 
-bool VendorWriteByteBody(TRunState &state) {
+bool VendorWriteByteBody(RunState &state) {
     state.Errors |= GenericVendorWrite(state.Device, kRequestSetByte, 0, 0, 1, &state.StartReading);
     return true;
 }
 
-bool FastScanThenDacBody(TRunState &state) {
+bool FastScanThenDacBody(RunState &state) {
     state.Errors |= ADC_CSA_GetFastScanV(state.Device, state.AdBuffer);
     state.Errors |= DACDirect(state.Device, 0, 0);
     return true;
 }
 
 // The library may change the size, so it is set before every read.
-void FirmwareRead(TRunState &state, std::uint8_t request) {
-    state.FwSize =
-        static_cast<std::uint32_t>(std::min<std::size_t>(32, 2 * TRunState::kFwElements));
+void FirmwareRead(RunState &state, std::uint8_t request) {
+    state.FwSize = kFwSize;
     state.Errors |= GenericVendorRead(state.Device, request, 0, 0, &state.FwSize, state.FwBuffer);
 }
 
-bool FirmwareScanBody(TRunState &state) {
+bool FirmwareScanBody(RunState &state) {
     FirmwareRead(state, kRequestRawScan);
     return true;
 }
 
 // The analog output steps through 1, 2, ... LoopCount.
-bool FirmwareScanThenDacBody(TRunState &state) {
+bool FirmwareScanThenDacBody(RunState &state) {
     FirmwareRead(state, kRequestRawScan);
     state.Errors |= DACDirect(state.Device, 0, ++state.DacCounts);
     return true;
 }
 
-bool FirmwareScanThenDacPausedBody(TRunState &state) {
+bool FirmwareScanThenDacPausedBody(RunState &state) {
     FirmwareRead(state, kRequestRawScan);
     state.Clock.PauseOneMillisecond();
     state.Errors |= DACDirect(state.Device, 0, ++state.DacCounts);
@@ -88,7 +93,7 @@ bool FirmwareScanThenDacPausedBody(TRunState &state) {
 
 // A failed status read ends the whole run; otherwise window events are
 // let through before the next pass.
-bool StatusReadBody(TRunState &state) {
+bool StatusReadBody(RunState &state) {
     FirmwareRead(state, kRequestStatus);
     if (state.Errors != 0) {
         return false;
@@ -100,7 +105,7 @@ bool StatusReadBody(TRunState &state) {
 // Fast-scan hooks: the counter output clocks the fast scans from before
 // the start reading until after the errors line.
 
-void FastScanSetUp(TRunState &state) {
+void FastScanSetUp(RunState &state) {
     state.Hz = kFastScanClockHz;
     CTR_StartOutputFreq(state.Device, 0, &state.Hz);
     if (state.Settings.CsaMode == TCsaMode::csaPerTest) {
@@ -108,22 +113,22 @@ void FastScanSetUp(TRunState &state) {
     }
 }
 
-void FastScanAfterStop(TRunState &state) {
+void FastScanAfterStop(RunState &state) {
     if (state.Settings.CsaMode == TCsaMode::csaPerTest) {
         ADC_CSA_ResetFastScanV(state.Device);
     }
 }
 
-void FastScanAfterReport(TRunState &state) {
+void FastScanAfterReport(RunState &state) {
     state.Hz = 0.0;
     CTR_StartOutputFreq(state.Device, 0, &state.Hz);
 }
 
 // The timed loop of one body; the body is a template argument so that it is
 // compiled into the loop instead of being called through a pointer.
-template <TBody Body> bool TimedPasses(TRunState &state, std::uint16_t count) {
+template <Body body> bool TimedPasses(RunState &state, std::uint16_t count) {
     for (std::uint16_t pass = 0; pass < count; ++pass) {
-        if (!Body(state)) {
+        if (!body(state)) {
             return false;
         }
     }
@@ -131,11 +136,12 @@ template <TBody Body> bool TimedPasses(TRunState &state, std::uint16_t count) {
 }
 
 // An entry with its body's timed loop.
-template <TBody Body>
+template <Body body>
 constexpr TSpeedTestDef Entry(TSpeedTestId id, std::string_view startSuffix,
-                              std::string_view resultLabel, THook setUp = nullptr,
-                              THook afterStop = nullptr, THook afterReport = nullptr) {
-    return {id, startSuffix, resultLabel, Body, &TimedPasses<Body>, setUp, afterStop, afterReport};
+                              std::string_view resultLabel, std::string_view timed,
+                              Hook setUp = nullptr, Hook afterStop = nullptr,
+                              Hook afterReport = nullptr) {
+    return {id, startSuffix, resultLabel, timed, &TimedPasses<body>, setUp, afterStop, afterReport};
 }
 
 using enum TSpeedTestId;
@@ -145,28 +151,34 @@ constexpr std::string_view kDacResult = " loops of DACDirect was: ";
 constexpr std::string_view kFirmwareDacResult = " loops of FW get-scan + DACDirect was: ";
 
 constexpr std::array<TSpeedTestDef, kSpeedTestCount> kCatalogue{{
-    Entry<&DacDirectBody>(cbDACDirect1, kDacStart, kDacResult),
-    Entry<&DioReadAllBody>(cbDIO_ReadAll1, " loop DIO_ReadAll Test", " loops of DIO_ReadAll was: "),
+    Entry<&DacDirectBody>(cbDACDirect1, kDacStart, kDacResult, "DACDirect"),
+    Entry<&DioReadAllBody>(cbDIO_ReadAll1, " loop DIO_ReadAll Test",
+                           " loops of DIO_ReadAll was: ", "DIO_ReadAll"),
     Entry<&DioWriteAllBody>(cbDIO_WriteAll1, " loop DIO_WriteAll Test",
-                            " loops of DIO_WriteAll was: "),
-    Entry<&DacDirectBody>(cbDACDirect2, kDacStart, kDacResult),
-    Entry<&GetScanBody>(cbGetScanV, " loop ADC_GetScanV Test", " loops of ADC_GetScanV was: "),
+                            " loops of DIO_WriteAll was: ", "DIO_WriteAll"),
+    Entry<&DacDirectBody>(cbDACDirect2, kDacStart, kDacResult, "DACDirect"),
+    Entry<&GetScanBody>(cbGetScanV, " loop ADC_GetScanV Test",
+                        " loops of ADC_GetScanV was: ", "ADC_GetScanV"),
     Entry<&GetFastScanBody>(cbGetFastScan, " loop ADC_CSA_GetFastScanV  Test",
-                            " loops of ADC_CSA_GetFastScanV was: ", &FastScanSetUp,
-                            &FastScanAfterStop, &FastScanAfterReport),
-    Entry<&DacDirectBody>(cbDACDirect3, kDacStart, kDacResult),
-    Entry<&VendorWriteByteBody>(cbGenericWrite1, " loop GenericVendorWrite 1 bytes Test",
-                                " loops of GenericVendorWrite 1 bytes was: "),
-    Entry<&FastScanThenDacBody>(cbCustomerTest, " loop customer Test",
-                                " loops of ADC_CSA_GetFastScanV + DACDirect was: ", &FastScanSetUp,
-                                &FastScanAfterStop, &FastScanAfterReport),
+                            " loops of ADC_CSA_GetFastScanV was: ", "ADC_CSA_GetFastScanV",
+                            &FastScanSetUp, &FastScanAfterStop, &FastScanAfterReport),
+    Entry<&DacDirectBody>(cbDACDirect3, kDacStart, kDacResult, "DACDirect"),
+    Entry<&VendorWriteByteBody>(
+        cbGenericWrite1, " loop GenericVendorWrite 1 bytes Test",
+        " loops of GenericVendorWrite 1 bytes was: ", "GenericVendorWrite 1 bytes"),
+    Entry<&FastScanThenDacBody>(
+        cbCustomerTest, " loop customer Test",
+        " loops of ADC_CSA_GetFastScanV + DACDirect was: ", "ADC_CSA_GetFastScanV + DACDirect",
+        &FastScanSetUp, &FastScanAfterStop, &FastScanAfterReport),
     Entry<&FirmwareScanBody>(cbFWScan, " loop firmware get-scan Test",
-                             " loops of FW get-scan was: "),
+                             " loops of FW get-scan was: ", "FW get-scan"),
     Entry<&FirmwareScanThenDacBody>(cbFWCustomer, " loop firmware customer Test",
-                                    kFirmwareDacResult),
+                                    kFirmwareDacResult, "FW get-scan + DACDirect"),
     Entry<&FirmwareScanThenDacPausedBody>(cbFWPCustomer, " loop firmware customer Test (w/ pause)",
-                                          kFirmwareDacResult),
-    Entry<&StatusReadBody>(cbC3Scan, " loop C3 get-scan Test", " loops of C3 get-scan was: "),
+                                          kFirmwareDacResult,
+                                          "FW get-scan + DACDirect, with the pauses"),
+    Entry<&StatusReadBody>(cbC3Scan, " loop C3 get-scan Test",
+                           " loops of C3 get-scan was: ", "C3 get-scan"),
 }};
 
 constexpr std::array<std::string_view, kSpeedTestCount> kNames{
