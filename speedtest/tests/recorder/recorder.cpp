@@ -1,6 +1,7 @@
 #include "recorder/recorder.h"
 
 #include "device/korvan.h"
+#include "device/sim/trace_text.h"
 
 #include <cstdio>
 #include <map>
@@ -23,37 +24,12 @@ Recording &Current() {
     return recording;
 }
 
-std::string Hex(const void *data, std::size_t size) {
-    const auto *bytes = static_cast<const std::uint8_t *>(data);
-    std::string text = "[";
-    for (std::size_t i = 0; i < size; ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
-        text += byte;
-    }
-    return text + "]";
-}
-
-std::string RequestHex(std::uint8_t request) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", request);
-    return text;
-}
-
 // Records the call and gives the status that the script chose for it.
 std::uint32_t Call(std::string_view operation, const std::string &arguments) {
     Recording &recording = Current();
     recording.events.push_back(std::string(operation) + "(" + arguments + ")");
     const int callNumber = ++recording.callCounts[std::string(operation)];
     return recording.script.status ? recording.script.status(operation, callNumber) : 0;
-}
-
-std::string Join(std::initializer_list<std::string> parts) {
-    std::string text;
-    for (const std::string &part : parts) {
-        text += text.empty() ? part : ", " + part;
-    }
-    return text;
 }
 
 using std::to_string;
@@ -133,10 +109,10 @@ void Sink::ClearLines() {
 } // namespace recorder
 
 // The device library's operations, recorded.
+using korvan_sim::HexBytesText;
+using korvan_sim::Join;
+using korvan_sim::RequestText;
 using recorder::Call;
-using recorder::Hex;
-using recorder::Join;
-using recorder::RequestHex;
 using recorder::Scan;
 using std::to_string;
 
@@ -170,7 +146,7 @@ uint32_t KORVAN_CALL DIO_ReadAll(int32_t device, void *data) {
 }
 
 uint32_t KORVAN_CALL DIO_WriteAll(int32_t device, const void *data) {
-    return Call("DIO_WriteAll", Join({to_string(device), Hex(data, 8)}));
+    return Call("DIO_WriteAll", Join({to_string(device), HexBytesText(data, 8)}));
 }
 
 uint32_t KORVAN_CALL ADC_GetScanV(int32_t device, double *volts) {
@@ -200,15 +176,16 @@ uint32_t KORVAN_CALL GenericVendorRead(int32_t device, uint8_t request, uint16_t
     const std::uint32_t sizeOnEntry = *size;
     static_cast<std::uint8_t *>(data)[sizeOnEntry - 1] = 0xAA; // the whole area must be writable
     *size = recorder::Current().script.vendorReadSize;
-    return Call("GenericVendorRead", Join({to_string(device), RequestHex(request), to_string(value),
-                                           to_string(index), to_string(sizeOnEntry)}));
+    return Call("GenericVendorRead",
+                Join({to_string(device), RequestText(request), to_string(value), to_string(index),
+                      to_string(sizeOnEntry)}));
 }
 
 uint32_t KORVAN_CALL GenericVendorWrite(int32_t device, uint8_t request, uint16_t value,
                                         uint16_t index, uint32_t size, const void *data) {
     return Call("GenericVendorWrite",
-                Join({to_string(device), RequestHex(request), to_string(value), to_string(index),
-                      to_string(size), Hex(data, size)}));
+                Join({to_string(device), RequestText(request), to_string(value), to_string(index),
+                      to_string(size), HexBytesText(data, size)}));
 }
 
 } // extern "C"
