@@ -1,12 +1,13 @@
 // ostrel-speedtest-cli: one run, as the window's "Speed Test USB" button
 // performs it, with the result lines on standard output.
 #include "cli/options.h"
+#include "cli/output.h"
 #include "platform/terminal.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -16,58 +17,37 @@ namespace {
 
 constexpr std::string_view kProgram = "ostrel-speedtest-cli";
 
-enum ExitStatus { kCompleted = 0, kRunError = 1, kUsageError = 2, kEndedEarly = 3 };
-
-// Writes each line to standard output as the run adds it. On a terminal,
-// standard error shows which test is running; the run adds no line inside
-// a timed interval, so the progress text is never written during one.
-class StandardOutputSink : public speedtest::TResultSink {
-public:
-    StandardOutputSink(bool showProgress, std::size_t testCount)
-        : showProgress_(showProgress), testCount_(testCount) {}
-
-    void AddLine(std::string_view line) override {
-        ClearProgress();
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-        if (showProgress_ && line.starts_with("Starting ")) {
-            ++testsStarted_;
-            std::fprintf(stderr, "[%zu/%zu] %.*s ...", testsStarted_, testCount_,
-                         static_cast<int>(line.size()), line.data());
-            std::fflush(stderr);
-            progressShown_ = true;
-        }
-    }
-
-    void ClearLines() override {}
-
-    // Takes the progress text off the terminal's last line.
-    void ClearProgress() {
-        if (progressShown_) {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-            progressShown_ = false;
-        }
-    }
-
-private:
-    bool showProgress_;
-    std::size_t testCount_;
-    std::size_t testsStarted_ = 0;
-    bool progressShown_ = false;
-};
+// The exit statuses, as --help and the README give them.
+enum ExitStatus { kCompleted = 0, kError = 1, kUsageError = 2, kEndedEarly = 3 };
 
 int UsageError(const std::string &message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram.data(),
-                 message.c_str(), kProgram.data());
+    cli::WriteError(std::string(kProgram) + ": " + message);
+    cli::WriteError("Try '" + std::string(kProgram) + " --help' for more information.");
     return kUsageError;
+}
+
+int OutputError(const cli::OutputError &error) {
+    cli::WriteError(std::string(kProgram) + ": cannot write to standard output: " + error.what());
+    return kError;
 }
 
 // The error report's text on standard error.
 int RunError(const std::exception &error) {
-    std::fprintf(stderr, "%s\n", speedtest::ErrorReportText(error.what()).c_str());
-    return kRunError;
+    cli::WriteError(speedtest::ErrorReportText(error.what()));
+    return kError;
+}
+
+// Standard error shows which test runs when it is a terminal. The simulated
+// device's trace (KORVAN_SIM_TRACE=1) writes there too, so the progress
+// then takes lines of its own instead of a text that the next line of
+// results replaces.
+cli::Progress ProgressOnStandardError() {
+    if (!platform::StandardErrorIsTerminal()) {
+        return cli::Progress::none;
+    }
+    const char *trace = std::getenv("KORVAN_SIM_TRACE");
+    return trace != nullptr && std::string_view(trace) == "1" ? cli::Progress::lines
+                                                              : cli::Progress::transient;
 }
 
 int Run(const cli::Options &options) {
@@ -79,16 +59,29 @@ int Run(const cli::Options &options) {
     }
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
-    StandardOutputSink sink(platform::StandardErrorIsTerminal(), testCount);
+    cli::StandardOutputSink sink(ProgressOnStandardError(), testCount);
     speedtest::RunResult result;
     try {
         result = speedtest::PerformRun(settings, sink, [] {}); // no window events to let through
+    } catch (const cli::OutputError &error) {
+        sink.ClearProgress();
+        return OutputError(error);
     } catch (const std::exception &error) {
         sink.ClearProgress();
         return RunError(error);
     }
     sink.ClearProgress();
     return result.end == speedtest::RunEnd::completed ? kCompleted : kEndedEarly;
+}
+
+// --help, --version and --list: their text on standard output.
+int Show(const std::string &text) {
+    try {
+        cli::WriteOutput(text);
+    } catch (const cli::OutputError &error) {
+        return OutputError(error);
+    }
+    return kCompleted;
 }
 
 } // namespace
@@ -102,14 +95,11 @@ int main(int argc, char **argv) {
     const cli::Options &options = std::get<cli::Options>(parsed);
     switch (options.action) {
     case cli::Action::help:
-        std::fputs(cli::UsageText(kProgram).c_str(), stdout);
-        return kCompleted;
+        return Show(cli::UsageText(kProgram));
     case cli::Action::version:
-        std::printf("%s %s\n", kProgram.data(), OSTREL_VERSION);
-        return kCompleted;
+        return Show(std::string(kProgram) + " " + OSTREL_VERSION + "\n");
     case cli::Action::list:
-        std::fputs(cli::TestListText().c_str(), stdout);
-        return kCompleted;
+        return Show(cli::TestListText());
     case cli::Action::run:
         break;
     }

@@ -45,8 +45,60 @@ SplitOption(std::string_view argument) {
     return {argument.substr(0, equals), argument.substr(equals + 1)};
 }
 
+bool TakesValue(std::string_view name) {
+    return name == "--loops" || name == "--csa" || name == "--ad-buffer" || name == "--test";
+}
+
+bool IsFlag(std::string_view name) {
+    return name == "--all" || name == "--list" || name == "--help" || name == "-h" ||
+           name == "--version";
+}
+
+// An argument that begins with "-" and is not a negative number is an
+// option, never the value of the option before it.
+bool IsOptionLike(std::string_view argument) {
+    return argument.size() >= 2 && argument[0] == '-' && (argument[1] < '0' || argument[1] > '9');
+}
+
 std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
+}
+
+// Applies one option; returns the problem when it cannot be followed.
+std::optional<UsageError> Apply(std::string_view name, std::string_view value, Options &options) {
+    if (name == "--loops") {
+        options.loopText = value;
+    } else if (name == "--csa") {
+        const auto mode = CsaModeFromName(value);
+        if (!mode) {
+            return UsageError{"unknown --csa mode " + Quoted(value) +
+                              " (per-test, global or none)"};
+        }
+        options.csaMode = *mode;
+    } else if (name == "--ad-buffer") {
+        const auto kind = AdBufferKindFromName(value);
+        if (!kind) {
+            return UsageError{"unknown --ad-buffer kind " + Quoted(value) + " (static or dynamic)"};
+        }
+        options.adBufferKind = *kind;
+    } else if (name == "--test") {
+        const auto id = speedtest::SpeedTestIdFromName(value);
+        if (!id) {
+            return UsageError{"unknown test id " + Quoted(value) + " (see --list)"};
+        }
+        options.tests.push_back(*id);
+    } else if (name == "--all") {
+        options.allTests = true;
+    } else if (name == "--list") {
+        options.action = Action::list;
+    } else if (name == "--help" || name == "-h") {
+        options.action = Action::help;
+    } else if (name == "--version") {
+        options.action = Action::version;
+    } else {
+        return UsageError{"unknown option " + Quoted(name)};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -54,55 +106,33 @@ std::string Quoted(std::string_view text) {
 std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_view> &arguments) {
     Options options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") {
+            if (i + 1 < arguments.size()) {
+                return UsageError{"unexpected argument " + Quoted(arguments[i + 1])};
+            }
+            break;
+        }
         const auto [name, attachedValue] = SplitOption(arguments[i]);
-        const bool takesValue =
-            name == "--loops" || name == "--csa" || name == "--ad-buffer" || name == "--test";
         std::string_view value;
-        if (takesValue) {
+        if (TakesValue(name)) {
             if (attachedValue) {
                 value = *attachedValue;
-            } else if (i + 1 < arguments.size()) {
+            } else if (i + 1 < arguments.size() && !IsOptionLike(arguments[i + 1])) {
                 value = arguments[++i];
             } else {
                 return UsageError{"option " + std::string(name) + " needs a value"};
             }
-        } else if (attachedValue) {
+        } else if (attachedValue && IsFlag(name)) {
             return UsageError{"option " + std::string(name) + " takes no value"};
-        }
-
-        if (name == "--loops") {
-            options.loopText = value;
-        } else if (name == "--csa") {
-            const auto mode = CsaModeFromName(value);
-            if (!mode) {
-                return UsageError{"unknown --csa mode " + Quoted(value) +
-                                  " (per-test, global or none)"};
-            }
-            options.csaMode = *mode;
-        } else if (name == "--ad-buffer") {
-            const auto kind = AdBufferKindFromName(value);
-            if (!kind) {
-                return UsageError{"unknown --ad-buffer kind " + Quoted(value) +
-                                  " (static or dynamic)"};
-            }
-            options.adBufferKind = *kind;
-        } else if (name == "--test") {
-            const auto id = speedtest::SpeedTestIdFromName(value);
-            if (!id) {
-                return UsageError{"unknown test id " + Quoted(value) + " (see --list)"};
-            }
-            options.tests.push_back(*id);
-        } else if (name == "--all") {
-            options.allTests = true;
-        } else if (name == "--list") {
-            options.action = Action::list;
-        } else if (name == "--help" || name == "-h") {
-            options.action = Action::help;
-        } else if (name == "--version") {
-            options.action = Action::version;
-        } else {
+        } else if (attachedValue) {
             return UsageError{"unknown option " + Quoted(arguments[i])};
         }
+        if (auto error = Apply(name, value, options)) {
+            return *error;
+        }
+    }
+    if (options.allTests && !options.tests.empty()) {
+        return UsageError{"options --all and --test cannot be combined"};
     }
     return options;
 }
@@ -135,15 +165,24 @@ std::string UsageText(std::string_view program) {
            "  --csa MODE               fast-scan init/reset: per-test, global (default), none\n"
            "  --ad-buffer KIND         analog-input buffer: static, dynamic (default)\n"
            "  --test ID                run the test ID (repeatable; see --list)\n"
-           "  --all                    run all thirteen tests\n"
+           "  --all                    run all thirteen tests (not with --test)\n"
            "                           (with neither --test nor --all: cbC3Scan only)\n"
            "  --list                   list the test ids in run order and exit\n"
            "  --help                   show this help and exit\n"
            "  --version                show the version and exit\n"
+           "  --                       end of the options (nothing may follow)\n"
            "\n"
-           "Exit status: 0 when the run completed, 1 on an error of the run (such as a\n"
-           "loop count that is not an integer), 2 on a usage error, 3 when the run ended\n"
-           "early (no single device found, or the C3 test stopped on a failed read).\n";
+           "An option given twice counts as given last. A value may follow its option\n"
+           "as the next argument or after '=' (--loops=10); a next argument that begins\n"
+           "with '-' and is not a negative number is an option, not a value.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the run completed; or --list, --help, --version\n"
+           "  1  an error of the run (a loop count that is not an integer, the division\n"
+           "     error of a loop count of 0), or standard output could not be written\n"
+           "  2  a usage error\n"
+           "  3  the run ended early: no single device found, or the C3 test stopped on\n"
+           "     a failed read\n";
 }
 
 std::string TestListText() {

@@ -2,6 +2,7 @@
 
 #include "speedtest/loop_count.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -51,6 +52,24 @@ TEST(ParseOptions, AllEnablesEveryTest) {
     }
 }
 
+TEST(ParseOptions, ARepeatedSingleValueOptionTakesTheLastValue) {
+    const Options options = Parsed({"--loops", "5", "--csa", "none", "--ad-buffer", "static",
+                                    "--loops=6", "--csa", "per-test", "--ad-buffer", "dynamic"});
+    EXPECT_EQ(options.loopText, "6");
+    EXPECT_EQ(options.csaMode, speedtest::TCsaMode::csaPerTest);
+    EXPECT_EQ(options.adBufferKind, speedtest::TAdBufferKind::abDynamic);
+}
+
+TEST(ParseOptions, ANegativeNumberIsAValueNotAnOption) {
+    EXPECT_EQ(Parsed({"--loops", "-5"}).loopText, "-5");
+    EXPECT_EQ(Parsed({"--loops=--all"}).loopText, "--all") << "an attached value is taken whole";
+}
+
+TEST(ParseOptions, DoubleDashEndsTheOptions) {
+    const Options options = Parsed({"--test", "cbFWScan", "--"});
+    EXPECT_THAT(options.tests, testing::ElementsAre(TSpeedTestId::cbFWScan));
+}
+
 TEST(ParseOptions, LoopTextIsConvertedOnlyForARun) {
     const Options options = Parsed({"--loops", " 25 "});
     EXPECT_THROW(cli::SettingsFrom(options), speedtest::EConvertError);
@@ -71,13 +90,23 @@ TEST_P(UsageErrors, NameTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrors,
-    testing::Values(UsageCase{{"--loops"}, "option --loops needs a value"},
-                    UsageCase{{"--all=yes"}, "option --all takes no value"},
-                    UsageCase{{"-x"}, "unknown option '-x'"},
-                    UsageCase{{"cbC3Scan"}, "unknown option 'cbC3Scan'"},
-                    UsageCase{{"--csa", "Global"},
-                              "unknown --csa mode 'Global' (per-test, global or none)"},
-                    UsageCase{{"--ad-buffer="}, "unknown --ad-buffer kind '' (static or dynamic)"},
-                    UsageCase{{"--test", "cbc3scan"}, "unknown test id 'cbc3scan' (see --list)"}));
+    testing::Values(
+        UsageCase{{"--loops"}, "option --loops needs a value"},
+        UsageCase{{"--all=yes"}, "option --all takes no value"},
+        UsageCase{{"-x"}, "unknown option '-x'"},
+        UsageCase{{"cbC3Scan"}, "unknown option 'cbC3Scan'"},
+        UsageCase{{"--csa", "Global"}, "unknown --csa mode 'Global' (per-test, global or none)"},
+        UsageCase{{"--ad-buffer="}, "unknown --ad-buffer kind '' (static or dynamic)"},
+        UsageCase{{"--test", "cbc3scan"}, "unknown test id 'cbc3scan' (see --list)"},
+        // A value that is another option is missing.
+        UsageCase{{"--loops", "--all"}, "option --loops needs a value"},
+        UsageCase{{"--test", "-h"}, "option --test needs a value"},
+        UsageCase{{"--csa", "--"}, "option --csa needs a value"},
+        // Contradicting options.
+        UsageCase{{"--all", "--test", "cbC3Scan"}, "options --all and --test cannot be combined"},
+        UsageCase{{"--test=cbC3Scan", "--all"}, "options --all and --test cannot be combined"},
+        // The runner takes no operands.
+        UsageCase{{"--", "--all"}, "unexpected argument '--all'"},
+        UsageCase{{"--all", "--", "cbC3Scan"}, "unexpected argument 'cbC3Scan'"}));
 
 } // namespace

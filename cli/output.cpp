@@ -1,0 +1,47 @@
+#include "cli/output.h"
+
+#include "platform/terminal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace cli {
+
+void WriteOutput(std::string_view text) {
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || written != text.size() || std::ferror(stdout) != 0) {
+        throw OutputError(std::strerror(errno));
+    }
+}
+
+void WriteError(std::string_view line) {
+    const std::string text = platform::EscapedForTerminal(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void StandardOutputSink::AddLine(std::string_view line) {
+    ClearProgress();
+    WriteOutput(std::string(line) + "\n");
+    if (progress_ == Progress::none || !line.starts_with("Starting ")) {
+        return;
+    }
+    ++testsStarted_;
+    std::fprintf(stderr, "[%zu/%zu] %.*s ...%s", testsStarted_, testCount_,
+                 static_cast<int>(line.size()), line.data(),
+                 progress_ == Progress::lines ? "\n" : "");
+    std::fflush(stderr);
+    progressShown_ = progress_ == Progress::transient;
+}
+
+void StandardOutputSink::ClearProgress() {
+    if (progressShown_) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        progressShown_ = false;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "speedtest/types.h"
+
+#include <cstddef>
+#include <stdexcept>
+#include <string_view>
+
+// What the runner writes: its results to standard output, where a failed
+// write is an error, and its messages and progress to standard error.
+namespace cli {
+
+// Standard output could not be written; the text is the system's reason.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the text to standard output at once. Throws OutputError when it
+// could not be written.
+void WriteOutput(std::string_view text);
+
+// Writes one line to standard error, with every character that a terminal
+// would act on escaped: messages carry text from the command line.
+void WriteError(std::string_view line);
+
+// How standard error shows which test is running.
+enum class Progress {
+    none,      // not at all (standard error is no terminal)
+    transient, // one text, replaced by the next line of results
+    lines,     // a line per test, for when other text shares the terminal
+};
+
+// The results box of the runner: each line goes to standard output as the
+// run adds it, with the progress on standard error. The run adds no line
+// inside a timed interval, so progress is never written during one.
+class StandardOutputSink : public speedtest::TResultSink {
+public:
+    StandardOutputSink(Progress progress, std::size_t testCount)
+        : progress_(progress), testCount_(testCount) {}
+
+    // Throws OutputError when the line could not be written.
+    void AddLine(std::string_view line) override;
+    void ClearLines() override {}
+
+    // Takes a transient progress text off the terminal's last line.
+    void ClearProgress();
+
+private:
+    Progress progress_;
+    std::size_t testCount_;
+    std::size_t testsStarted_ = 0;
+    bool progressShown_ = false;
+};
+
+} // namespace cli
