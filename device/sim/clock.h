@@ -1,6 +1,7 @@
 // The clock that the simulator's timing model reads and waits on: an
-// interface, so tests can run the model on a fake clock without waiting,
-// and the steady clock that the library uses.
+// interface, so tests can run the model on a fake clock without waiting;
+// the wait that sleeps through most of a long wait and spins the rest; and
+// the steady clock that the library uses.
 #pragma once
 
 #include <chrono>
@@ -23,12 +24,38 @@ public:
     virtual void WaitUntil(std::chrono::nanoseconds deadline) noexcept = 0;
 };
 
-// std::chrono::steady_clock; waits by spinning on it (no sleep), so a wait
-// ends as close to its deadline as the clock allows.
-class SteadyClock final : public Clock {
+// How long before its deadline a wait stops sleeping and spins instead. A
+// sleep ends late by the system's wake-up time. On Linux (measured with
+// bench-sim-sleep-overshoot on the 2-core machine the tool is developed on)
+// that is about 0.1 ms, at most 0.6 ms in 99 of 100 sleeps, and 1 to 5 ms in
+// about 2 of 1,000, which a spinning wait suffers too. On Windows a sleep
+// ends on the system timer's tick, 15.6 ms unless a program has raised it.
+#ifdef _WIN32
+inline constexpr std::chrono::nanoseconds kSpinBeforeDeadline = std::chrono::milliseconds(20);
+#else
+inline constexpr std::chrono::nanoseconds kSpinBeforeDeadline = std::chrono::milliseconds(2);
+#endif
+
+// A clock that waits by sleeping until kSpinBeforeDeadline before the
+// deadline, then reading the clock until the deadline: a long wait leaves
+// the processor to others, and every wait still ends as close to its
+// deadline as the clock allows (a sleep alone would end it late).
+class SleepThenSpinClock : public Clock {
+public:
+    void WaitUntil(std::chrono::nanoseconds deadline) noexcept final;
+
+protected:
+    // Sleeps until about `wakeUp` on the time of Now(); may end early or late.
+    virtual void SleepUntil(std::chrono::nanoseconds wakeUp) noexcept = 0;
+};
+
+// std::chrono::steady_clock.
+class SteadyClock final : public SleepThenSpinClock {
 public:
     std::chrono::nanoseconds Now() noexcept override;
-    void WaitUntil(std::chrono::nanoseconds deadline) noexcept override;
+
+protected:
+    void SleepUntil(std::chrono::nanoseconds wakeUp) noexcept override;
 };
 
 } // namespace korvan_sim

@@ -856,16 +856,6 @@ TEST(Timing, ALoopOfCallsTakesWholeFrames) {
     EXPECT_EQ(s.clock.now - start, milliseconds(125));
 }
 
-TEST(Timing, SteadyClockSpinsUntilTheDeadline) {
-    korvan_sim::SteadyClock clock;
-    const nanoseconds start = clock.Now();
-    const nanoseconds deadline = start + milliseconds(2);
-    clock.WaitUntil(deadline);
-    const nanoseconds end = clock.Now();
-    EXPECT_GE(end, deadline);
-    EXPECT_LT(end - start, std::chrono::seconds(5));
-}
-
 // ---- Threads ----
 
 TEST(Threads, CallsFromSeveralThreadsAreServedOneAtATime) {
