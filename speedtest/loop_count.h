@@ -7,10 +7,16 @@
 
 namespace speedtest {
 
-// A text that is not an integer.
+// A text that is not an integer. Message() holds the text whole, a NUL
+// included, where what() as a C string ends at the first NUL.
 class EConvertError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EConvertError(const std::string &message)
+        : std::runtime_error(message), message_(message) {}
+    const std::string &Message() const noexcept { return message_; }
+
+private:
+    std::string message_;
 };
 
 // The standard integer conversion: leading spaces, then an optional sign

@@ -1,6 +1,7 @@
 #include "ui/ErrorReport.h"
 
 #include "speedtest/error_report.h"
+#include "speedtest/loop_count.h"
 #include "ui/Toolkit.h"
 
 namespace ui {
@@ -28,10 +29,18 @@ std::string ApplicationTitle() {
 }
 
 std::string ReportedMessage(std::string_view message) {
-    return speedtest::ErrorReportText(message);
+    std::string text = speedtest::ErrorReportText(message);
+    // A message box ends its text at a NUL; "\0" stands in for it.
+    for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 2)) {
+        text.replace(at, 1, "\\0");
+    }
+    return text;
 }
 
 std::string MessageOf(const std::exception &error) {
+    if (const auto *convertError = dynamic_cast<const speedtest::EConvertError *>(&error)) {
+        return convertError->Message();
+    }
     return error.what();
 }
 

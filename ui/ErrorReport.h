@@ -17,10 +17,12 @@ std::string TitleFromProgramFile(std::string_view programFile);
 std::string ApplicationTitle();
 
 // An error's message as the report shows it: with "." added when its last
-// character sorts after ".", so that sentences end with a full stop.
+// character sorts after ".", so that sentences end with a full stop, and
+// each NUL, which would end the box's text, written as "\0".
 std::string ReportedMessage(std::string_view message);
 
-// The whole message of an error, as its thrower wrote it.
+// The whole message of an error as its thrower wrote it, a NUL included
+// where the error keeps one (EConvertError).
 std::string MessageOf(const std::exception &error);
 
 // Shows the error box for the message.

@@ -12,6 +12,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <limits>
 
 namespace ui::qt {
 
@@ -163,6 +164,8 @@ void QtRadioGroup::SetItemIndex(int index) {
 QtEdit::QtEdit(const ControlDef &def, QWidget &parent)
     : QtControl(def.name, Create<QLineEdit>(def, parent)),
       edit_(static_cast<QLineEdit &>(Widget())) {
+    // Pasted text is taken whole, as the Win32 edit takes it.
+    edit_.setMaxLength(std::numeric_limits<int>::max());
     edit_.setText(ToQString(def.caption));
 }
 

@@ -249,6 +249,8 @@ void ProcessMessages() {
 void ShowErrorBox(std::string_view title, std::string_view text) {
     QMessageBox box(QMessageBox::Critical, qt::ToQString(title), qt::ToQString(text),
                     QMessageBox::Ok, QApplication::activeWindow());
+    // The message holds what the user typed: never rendered as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

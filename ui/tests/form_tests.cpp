@@ -199,6 +199,13 @@ TEST_F(TForm1Test, ALoopCountThatIsNotAnIntegerIsReportedAndNothingRuns) {
     EXPECT_EQ(form.Memo1->Lines().back(), "Testing complete");
 }
 
+// Pasted text is taken whole: the edit has no length limit of its own.
+TEST_F(TForm1Test, ALoopCountOfAnyLengthIsTakenWhole) {
+    form.LoopCountEdit->SetText(std::string(40000, '0') + "5");
+    EXPECT_EQ(form.LoopCountEdit->Text().size(), 40001u);
+    EXPECT_EQ(form.RunSettings().LoopCount, 5);
+}
+
 TEST_F(TForm1Test, APressOfSpeedTestUsbIsRefusedWhileTheRunPumps) {
     form.LoopCountEdit->SetText("3");
     // The press comes in while the first C3 read's pump handles events.
@@ -280,6 +287,15 @@ TEST(ErrorReport, ShowsAnErrorBoxAndLetsTheCallerCarryOn) {
     EXPECT_EQ(boxes[0].title, "ui_form_tests");
     EXPECT_EQ(boxes[0].text, "Floating point division by zero.");
     EXPECT_TRUE(after);
+}
+
+// The box shows the whole message: a NUL in it, which no box can show,
+// stands as "\\0" and does not end the text.
+TEST(ErrorReport, ShowsTheWholeMessageANulIncluded) {
+    const auto boxes = DismissMessageBoxes(
+        [] { ui::HandleEvent([] { speedtest::LoopCountFromText(std::string("1\0<b>2", 6)); }); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'1\\0<b>2' is not a valid integer value.");
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -244,6 +246,23 @@ TEST_F(QtFormTest, TheErrorBoxIsTitledWithTheProgramAndHasTheErrorIcon) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].errorIcon);
     EXPECT_EQ(boxes[0].title, "ui_qt_toolkit_tests");
+}
+
+// A text that looks like markup shows as typed: the box never renders it.
+TEST(QtErrorBox, ShowsItsTextLiterally) {
+    std::vector<Qt::TextFormat> formats;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&formats] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            formats.push_back(box->textFormat());
+            box->done(QMessageBox::Ok);
+        }
+    });
+    timer.start();
+    ui::ShowErrorBox("title", "'<b>bold</b><h1>BIG</h1>' is not a valid integer value.");
+    timer.stop();
+    EXPECT_THAT(formats, testing::ElementsAre(Qt::PlainText));
 }
 
 TEST(QtRadioGroup, ItemIndexIsMinusOneWhenNoItemIsSelected) {
