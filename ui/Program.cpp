@@ -1,5 +1,6 @@
 #include "ui/Program.h"
 
+#include "platform/terminal.h"
 #include "ui/MainUnit.h"
 #include "ui/Toolkit.h"
 
@@ -12,11 +13,15 @@ namespace ui {
 namespace {
 
 // The toolkit found no display: say so plainly, and how to run the tests
-// without one.
+// without one. Nothing of the program has started yet, so it ends at once.
 [[noreturn]] void ExitForNoDisplay(std::string_view detail) {
-    std::fprintf(stderr, "ostrel-speedtest: no display to show the window on (%.*s)\n",
-                 static_cast<int>(detail.size()), detail.data());
-    std::_Exit(EXIT_FAILURE);
+    std::fprintf(stderr,
+                 "ostrel-speedtest: no display could be opened for the window (%s).\n"
+                 "To run the tests without a window, use the headless runner: "
+                 "ostrel-speedtest-cli --help\n",
+                 platform::EscapedForTerminal(detail).c_str());
+    std::fflush(stderr);
+    std::_Exit(kNoDisplayExitStatus);
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -201,29 +201,30 @@ private:
     QApplication application_;
 };
 
-#if defined(__unix__) && !defined(__APPLE__)
-bool IsSet(const char *name) {
-    const char *value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-#endif
+// While the application object is created: Qt's platform set-up reports
+// what goes wrong in messages of the "qt.qpa" categories, then gives up with
+// a fatal message and aborts when it has no display to show windows on.
+// The fatal message is taken to the toolkit's NoDisplayHandler instead,
+// with the first platform message as the reason ("could not connect to
+// display :99", "Could not find the Qt platform plugin "bogus"").
+NoDisplayHandler noDisplayHandler = nullptr;
+QString firstPlatformMessage;
+QtMessageHandler previousMessageHandler = nullptr;
 
-// On X11 and Wayland desktops Qt aborts when there is no display to connect
-// to. A platform named on the command line or in QT_QPA_PLATFORM
-// (offscreen, for one) needs none.
-bool DisplayMayExist(int argc, char **argv) {
-#if defined(__unix__) && !defined(__APPLE__)
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
-            return true;
-        }
+void WatchPlatformSetUp(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type == QtFatalMsg) {
+        noDisplayHandler(
+            FromQString(firstPlatformMessage.isEmpty() ? message : firstPlatformMessage));
     }
-    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-#else
-    static_cast<void>(argc);
-    static_cast<void>(argv);
-    return true;
-#endif
+    if (firstPlatformMessage.isEmpty() && context.category != nullptr &&
+        std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        firstPlatformMessage = message;
+    }
+    if (previousMessageHandler != nullptr) {
+        previousMessageHandler(type, context, message);
+    } else { // Qt 5 hands out no default handler to call
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
 }
 
 } // namespace
@@ -259,10 +260,11 @@ std::string ProgramFile() {
 }
 
 std::unique_ptr<Application> OpenApplication(int &argc, char **argv, NoDisplayHandler noDisplay) {
-    if (!qt::DisplayMayExist(argc, argv)) {
-        noDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
-    }
-    return std::make_unique<qt::QtApplication>(argc, argv);
+    qt::noDisplayHandler = noDisplay;
+    qt::previousMessageHandler = qInstallMessageHandler(qt::WatchPlatformSetUp);
+    auto application = std::make_unique<qt::QtApplication>(argc, argv);
+    qInstallMessageHandler(qt::previousMessageHandler);
+    return application;
 }
 
 } // namespace ui
