@@ -5,11 +5,15 @@
 #include "ui/qt/QtForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -114,6 +118,63 @@ private:
     bool centred_ = false;
 };
 
+// Where the form's face is missing (everywhere but Windows), the closest
+// free face stands in for it. Tahoma at 8 points comes within a pixel or two
+// of MS Sans Serif on every caption and, unlike the bitmap MS Sans Serif of
+// the same package, scales with the screen. Debian's fonts-wine installs both
+// outside the system's font folders, so the face is loaded from its file.
+struct FaceSubstitute {
+    const char *face;
+    const char *substitute;
+    const char *file;
+};
+constexpr FaceSubstitute kFaceSubstitutes[] = {
+    {"MS Sans Serif", "Tahoma", "/usr/share/wine/fonts/tahoma.ttf"},
+};
+
+bool HasFace(const QString &face) {
+    return QFontInfo(QFont(face)).family() == face;
+}
+
+void SubstituteWhereMissing(const QString &face) {
+    if (HasFace(face)) {
+        return;
+    }
+    for (const FaceSubstitute &substitute : kFaceSubstitutes) {
+        const QString family = QString::fromLatin1(substitute.substitute);
+        if (face != QLatin1String(substitute.face)) {
+            continue;
+        }
+        if (!HasFace(family)) {
+            QFontDatabase::addApplicationFont(QString::fromLatin1(substitute.file));
+        }
+        QFont::insertSubstitution(face, family);
+        return;
+    }
+}
+
+// Check boxes and radio items as the form's table has them in mind: a
+// 13-pixel box 4 pixels before its caption, as Windows draws them, so that a
+// 97-pixel check box has room for a caption of 80 pixels.
+class ClassicIndicatorStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override {
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return 13;
+        case PM_CheckBoxLabelSpacing:
+        case PM_RadioButtonLabelSpacing:
+            return 4;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
 std::unique_ptr<QtControl> CreateControl(const ControlDef &def, QWidget &parent) {
     switch (def.kind) {
     case ControlKind::pushButton:
@@ -150,8 +211,9 @@ public:
         widget_.setObjectName(ToQString(form.name));
         widget_.setWindowTitle(ToQString(form.caption));
         widget_.resize(form.clientWidth, form.clientHeight);
+        SubstituteWhereMissing(ToQString(form.fontName));
         QFont font(ToQString(form.fontName));
-        font.setStyleHint(QFont::SansSerif); // where it is missing, the system's sans font
+        font.setStyleHint(QFont::SansSerif); // with no substitute either, the system's sans font
         font.setPointSize(form.fontPoints);
         widget_.setFont(font);
         QPalette palette = widget_.palette();
@@ -172,6 +234,12 @@ public:
             controls_.push_back(control.get());
             owned_.push_back(std::move(control));
         }
+        for (QAbstractButton *button : widget_.findChildren<QAbstractButton *>()) {
+            if (qobject_cast<QCheckBox *>(button) != nullptr ||
+                qobject_cast<QRadioButton *>(button) != nullptr) {
+                button->setStyle(&indicatorStyle_);
+            }
+        }
         for (std::size_t i = 1; i < tabOrder.size(); ++i) {
             QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
         }
@@ -187,6 +255,7 @@ public:
     QWidget &Widget() { return widget_; }
 
 private:
+    ClassicIndicatorStyle indicatorStyle_; // outlives the widgets that use it
     FormWidget widget_;
     std::vector<std::unique_ptr<QtControl>> owned_;
     std::vector<Control *> controls_;

@@ -18,13 +18,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +193,83 @@ TEST_F(QtFormTest, HasTheCaptionSizeFontAndBackgroundOfTheForm) {
     EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_TRUE(memo.tabChangesFocus());
     EXPECT_EQ(Named<QPushButton>("ButtonClear").shortcut(), QKeySequence(QStringLiteral("Alt+C")));
+}
+
+// A caption as drawn: "&" marks the shortcut and is not shown, "&&" shows one.
+QString ShownCaption(QString caption) {
+    caption.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    return caption;
+}
+
+// The room that a widget's style gives its caption or text, and that text.
+struct CaptionRoom {
+    QString text;
+    QRect room;
+};
+
+std::optional<CaptionRoom> CaptionRoomOf(const QWidget &widget) {
+    const QStyle &style = *widget.style();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(&widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool isCheck = qobject_cast<const QCheckBox *>(button) != nullptr;
+        const bool isRadio = qobject_cast<const QRadioButton *>(button) != nullptr;
+        const QStyle::SubElement contents = isCheck   ? QStyle::SE_CheckBoxContents
+                                            : isRadio ? QStyle::SE_RadioButtonContents
+                                                      : QStyle::SE_PushButtonContents;
+        return CaptionRoom{ShownCaption(button->text()),
+                           style.subElementRect(contents, &option, button)};
+    }
+    if (const auto *group = qobject_cast<const QGroupBox *>(&widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        option.textAlignment = group->alignment();
+        // The label's rectangle is the title's own size, placed in the frame;
+        // the frame's width less its margins is the room.
+        const QRect label =
+            style.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        return CaptionRoom{
+            ShownCaption(group->title()),
+            QRect(label.left(), label.top(), group->width() - 2 * label.left(), label.height())};
+    }
+    if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
+        return CaptionRoom{label->text(), label->contentsRect()};
+    }
+    if (const auto *edit = qobject_cast<const QLineEdit *>(&widget)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = style.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect contents = style.subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const QMargins margins = edit->textMargins();
+        return CaptionRoom{edit->text(), contents.marginsRemoved(margins).adjusted(2, 1, -2, -1)};
+    }
+    return std::nullopt;
+}
+
+// With the face that the window actually uses, every caption fits the room
+// its control has for it: none is cut off.
+TEST_F(QtFormTest, EveryCaptionFitsItsControlWithTheFaceUsed) {
+    const QFontInfo face(window.font());
+    SCOPED_TRACE("face used: " + face.family().toStdString() + ", " +
+                 std::to_string(face.pixelSize()) + " px");
+    int measured = 0;
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        const std::optional<CaptionRoom> caption = CaptionRoomOf(*widget);
+        if (!caption || caption->text.isEmpty()) {
+            continue;
+        }
+        ++measured;
+        const QFontMetrics metrics(widget->font());
+        EXPECT_LE(metrics.horizontalAdvance(caption->text), caption->room.width())
+            << widget->objectName().toStdString() << " \"" << caption->text.toStdString() << "\"";
+        EXPECT_LE(metrics.height(), caption->room.height() + 2)
+            << widget->objectName().toStdString() << " \"" << caption->text.toStdString() << "\"";
+    }
+    // The 22 captioned controls and the four radio items.
+    EXPECT_EQ(measured, 26);
 }
 
 TEST_F(QtFormTest, ButtonAndMemoWidenWithTheWindowAndNothingGrowsInHeight) {
