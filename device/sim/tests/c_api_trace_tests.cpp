@@ -1,6 +1,7 @@
 // Through the real shared library with KORVAN_SIM_TRACE=1 (set by CTest):
 // one line per call on standard error, in the documented form.
 #include "device/korvan.h"
+#include "test_support/captured_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace {
 
 TEST(CApiTrace, OneLinePerCallOnStandardError) {
-    testing::internal::CaptureStderr();
+    CapturedStream standardError(stderr);
     const std::array<std::uint8_t, 8> lines = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
     std::array<std::uint8_t, 32> buffer{};
     std::uint32_t size = 32;
@@ -26,7 +27,7 @@ TEST(CApiTrace, OneLinePerCallOnStandardError) {
     GenericVendorRead(ONLY_DEVICE, 0xB6, 0, 0, &size, buffer.data());
     GenericVendorWrite(ONLY_DEVICE, 0x21, 0, 0, 1, &byte);
     DIO_ReadAll(ONLY_DEVICE, nullptr);
-    const std::string trace = testing::internal::GetCapturedStderr();
+    const std::string trace = standardError.Text();
     EXPECT_EQ(trace, "KORVAN_CloseDevice(0) -> 0\n"
                      "KORVAN_CloseDevice(1) -> 1\n"
                      "GetDevices() -> 0\n"
