@@ -2,6 +2,7 @@
 // performs it, with the result lines on standard output.
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/summary.h"
 #include "platform/terminal.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
@@ -50,6 +51,23 @@ cli::Progress ProgressOnStandardError() {
                                                               : cli::Progress::transient;
 }
 
+// One run as the window's button performs it, with what the options add.
+// Throws what the run throws.
+speedtest::RunResult RunOnce(const speedtest::TRunSettings &settings,
+                             const speedtest::RunOptions &runOptions,
+                             cli::StandardOutputSink &sink) {
+    try {
+        // No window events to let through.
+        speedtest::RunResult result = speedtest::PerformRun(
+            settings, sink, [] {}, runOptions);
+        sink.ClearProgress();
+        return result;
+    } catch (...) {
+        sink.ClearProgress();
+        throw;
+    }
+}
+
 int Run(const cli::Options &options) {
     speedtest::TRunSettings settings;
     try {
@@ -57,21 +75,47 @@ int Run(const cli::Options &options) {
     } catch (const std::exception &error) {
         return RunError(error);
     }
+    const speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
-    cli::StandardOutputSink sink(ProgressOnStandardError(), testCount);
-    speedtest::RunResult result;
+    const cli::Progress progress = ProgressOnStandardError();
+
+    // Every run's results in order, and their passes pooled, for what
+    // follows the runs.
+    std::vector<speedtest::RunResult> results;
+    cli::PooledPasses pooled;
     try {
-        result = speedtest::PerformRun(settings, sink, [] {}); // no window events to let through
+        for (std::size_t run = 1; run <= options.repeat; ++run) {
+            const std::string runLabel =
+                options.repeat == 1
+                    ? ""
+                    : "run " + std::to_string(run) + "/" + std::to_string(options.repeat) + ", ";
+            cli::StandardOutputSink sink(progress, testCount, runLabel);
+            speedtest::RunResult result = RunOnce(settings, runOptions, sink);
+            if (result.end != speedtest::RunEnd::completed) {
+                return kEndedEarly; // no later run, no summary
+            }
+            // The pass times live on pooled; letting each run's go keeps
+            // memory from growing with runs times loops.
+            pooled.Add(result);
+            for (speedtest::TestResult &test : result.tests) {
+                test.passMs = {};
+            }
+            results.push_back(std::move(result));
+        }
+        if (results.size() >= 2) {
+            std::string text;
+            for (const std::string &line : cli::SummaryLines(results, pooled)) {
+                text += line + "\n";
+            }
+            cli::WriteOutput(text);
+        }
     } catch (const cli::OutputError &error) {
-        sink.ClearProgress();
         return OutputError(error);
     } catch (const std::exception &error) {
-        sink.ClearProgress();
         return RunError(error);
     }
-    sink.ClearProgress();
-    return result.end == speedtest::RunEnd::completed ? kCompleted : kEndedEarly;
+    return kCompleted;
 }
 
 // --help, --version and --list: their text on standard output.

@@ -3,6 +3,7 @@
 #include "speedtest/catalogue.h"
 #include "speedtest/loop_count.h"
 
+#include <charconv>
 #include <optional>
 
 namespace cli {
@@ -46,12 +47,26 @@ SplitOption(std::string_view argument) {
 }
 
 bool TakesValue(std::string_view name) {
-    return name == "--loops" || name == "--csa" || name == "--ad-buffer" || name == "--test";
+    return name == "--loops" || name == "--csa" || name == "--ad-buffer" || name == "--test" ||
+           name == "--warmup" || name == "--repeat" || name == "--device";
 }
 
 bool IsFlag(std::string_view name) {
-    return name == "--all" || name == "--list" || name == "--help" || name == "-h" ||
-           name == "--version";
+    return name == "--all" || name == "--per-call" || name == "--list" || name == "--help" ||
+           name == "-h" || name == "--version";
+}
+
+// A whole number from `lowest` to `highest` in plain decimal digits.
+std::optional<std::uint32_t> NumberIn(std::string_view text, std::uint32_t lowest,
+                                      std::uint32_t highest) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool digitsOnly = !text.empty() && text.front() >= '0' && text.front() <= '9';
+    if (!digitsOnly || error != std::errc() || end != text.data() + text.size() || value < lowest ||
+        value > highest) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 // An argument that begins with "-" and is not a negative number is an
@@ -62,6 +77,33 @@ bool IsOptionLike(std::string_view argument) {
 
 std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
+}
+
+// The options that take a whole number.
+std::optional<UsageError> ApplyNumber(std::string_view name, std::string_view value,
+                                      Options &options) {
+    struct Range {
+        std::string_view what;
+        std::uint32_t lowest;
+        std::uint32_t highest;
+    };
+    const Range range = name == "--warmup"   ? Range{"count", 0, 65535}
+                        : name == "--repeat" ? Range{"count", 1, 10000}
+                                             : Range{"index", 0, 31};
+    const std::optional<std::uint32_t> number = NumberIn(value, range.lowest, range.highest);
+    if (!number) {
+        return UsageError{"invalid " + std::string(name) + " " + std::string(range.what) + " " +
+                          Quoted(value) + " (" + std::to_string(range.lowest) + " to " +
+                          std::to_string(range.highest) + ")"};
+    }
+    if (name == "--warmup") {
+        options.warmupPasses = static_cast<std::uint16_t>(*number);
+    } else if (name == "--repeat") {
+        options.repeat = static_cast<std::uint16_t>(*number);
+    } else {
+        options.device = static_cast<std::int32_t>(*number);
+    }
+    return std::nullopt;
 }
 
 // Applies one option; returns the problem when it cannot be followed.
@@ -87,8 +129,12 @@ std::optional<UsageError> Apply(std::string_view name, std::string_view value, O
             return UsageError{"unknown test id " + Quoted(value) + " (see --list)"};
         }
         options.tests.push_back(*id);
+    } else if (name == "--warmup" || name == "--repeat" || name == "--device") {
+        return ApplyNumber(name, value, options);
     } else if (name == "--all") {
         options.allTests = true;
+    } else if (name == "--per-call") {
+        options.perCall = true;
     } else if (name == "--list") {
         options.action = Action::list;
     } else if (name == "--help" || name == "-h") {
@@ -154,6 +200,14 @@ speedtest::TRunSettings SettingsFrom(const Options &options) {
     return settings;
 }
 
+speedtest::RunOptions RunOptionsFrom(const Options &options) {
+    speedtest::RunOptions runOptions;
+    runOptions.warmupPasses = options.warmupPasses;
+    runOptions.perCall = options.perCall;
+    runOptions.device = options.device;
+    return runOptions;
+}
+
 std::string UsageText(std::string_view program) {
     return "Usage: " + std::string(program) +
            " [OPTION]...\n"
@@ -167,6 +221,16 @@ std::string UsageText(std::string_view program) {
            "  --test ID                run the test ID (repeatable; see --list)\n"
            "  --all                    run all thirteen tests (not with --test)\n"
            "                           (with neither --test nor --all: cbC3Scan only)\n"
+           "  --per-call               also time each pass: after each test's \"errors: \"\n"
+           "                           line, \"per call: min A ms, median B ms, p99 C ms,\n"
+           "                           max D ms\" (the average stays the whole loop's)\n"
+           "  --warmup N               N untimed passes of each test after its set-up\n"
+           "                           (0 to 65535; default 0; statuses count)\n"
+           "  --repeat N               N runs back to back (1 to 10000; default 1), then\n"
+           "                           with 2 or more a summary per test: the median,\n"
+           "                           min and max of the runs' averages\n"
+           "  --device INDEX           resolve device INDEX (0 to 31) instead of the\n"
+           "                           single attached device\n"
            "  --list                   list the test ids in run order and exit\n"
            "  --help                   show this help and exit\n"
            "  --version                show the version and exit\n"
@@ -181,8 +245,9 @@ std::string UsageText(std::string_view program) {
            "  1  an error of the run (a loop count that is not an integer, the division\n"
            "     error of a loop count of 0), or standard output could not be written\n"
            "  2  a usage error\n"
-           "  3  the run ended early: no single device found, or the C3 test stopped on\n"
-           "     a failed read\n";
+           "  3  the run ended early: no single device found (at INDEX, with --device), or\n"
+           "     the C3 test stopped on a failed read, in its warm-up or its loop; with\n"
+           "     --repeat, no later run follows and no summary is written\n";
 }
 
 std::string TestListText() {

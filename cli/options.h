@@ -1,7 +1,10 @@
 #pragma once
 
+#include "speedtest/run.h"
 #include "speedtest/types.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,6 +22,11 @@ struct Options {
     speedtest::TAdBufferKind adBufferKind = speedtest::TAdBufferKind::abDynamic;
     std::vector<speedtest::TSpeedTestId> tests; // empty: the window's default
     bool allTests = false;
+    // Beyond the window's run; the defaults leave its lines as they are.
+    bool perCall = false;
+    std::uint16_t warmupPasses = 0;
+    std::uint16_t repeat = 1;           // runs, back to back
+    std::optional<std::int32_t> device; // the index to resolve instead of the only device
 };
 
 // A command line that cannot be followed; the text names the problem.
@@ -32,6 +40,9 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_vie
 // The run settings the options give; throws EConvertError for a loop
 // count text that is not an integer.
 speedtest::TRunSettings SettingsFrom(const Options &options);
+
+// What the options add to each run.
+speedtest::RunOptions RunOptionsFrom(const Options &options);
 
 std::string UsageText(std::string_view program);
 

@@ -29,7 +29,7 @@ void StandardOutputSink::AddLine(std::string_view line) {
         return;
     }
     ++testsStarted_;
-    std::fprintf(stderr, "[%zu/%zu] %.*s ...%s", testsStarted_, testCount_,
+    std::fprintf(stderr, "[%s%zu/%zu] %.*s ...%s", runLabel_.c_str(), testsStarted_, testCount_,
                  static_cast<int>(line.size()), line.data(),
                  progress_ == Progress::lines ? "\n" : "");
     std::fflush(stderr);

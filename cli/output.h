@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 
 // What the runner writes: its results to standard output, where a failed
 // write is an error, and its messages and progress to standard error.
@@ -36,8 +38,9 @@ enum class Progress {
 // inside a timed interval, so progress is never written during one.
 class StandardOutputSink : public speedtest::TResultSink {
 public:
-    StandardOutputSink(Progress progress, std::size_t testCount)
-        : progress_(progress), testCount_(testCount) {}
+    // The progress reads "[<runLabel>i/testCount] Starting ...".
+    StandardOutputSink(Progress progress, std::size_t testCount, std::string runLabel = {})
+        : progress_(progress), testCount_(testCount), runLabel_(std::move(runLabel)) {}
 
     // Throws OutputError when the line could not be written.
     void AddLine(std::string_view line) override;
@@ -49,6 +52,7 @@ public:
 private:
     Progress progress_;
     std::size_t testCount_;
+    std::string runLabel_;
     std::size_t testsStarted_ = 0;
     bool progressShown_ = false;
 };

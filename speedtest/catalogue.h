@@ -11,8 +11,8 @@ namespace speedtest {
 
 struct RunState;
 
-// A timed loop: `count` passes of an entry's body, fewer when a pass ends
-// the whole run, in which case it returns false.
+// A loop of `count` passes of an entry's body, fewer when a pass ends the
+// whole run, in which case it returns false.
 using PassLoop = bool (*)(RunState &state, std::uint16_t count);
 // A step around the timed loop; its statuses are ignored.
 using Hook = void (*)(RunState &state);
@@ -26,6 +26,9 @@ struct TSpeedTestDef {
     // The entry's body (one pass) inside its loop, compiled together so
     // that the frame makes no call per pass between the two readings.
     PassLoop Passes;
+    // The same loop that also reads the counter after each pass, into the
+    // run state's PassReadings.
+    PassLoop PassesReadingEach;
     Hook SetUp = nullptr;       // before the start reading
     Hook AfterStop = nullptr;   // after the stop reading, before the result lines
     Hook AfterReport = nullptr; // after the "errors: " line

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "speedtest/pass_times.h"
 #include "speedtest/types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,12 +17,30 @@ enum class RunEnd {
     stoppedByFailedRead, // the C3 test's read failed
 };
 
+// What a run does beyond what the window's button does. The defaults add
+// nothing: the run and its lines are the window's.
+struct RunOptions {
+    // Passes of each test's body after its set-up, before its start
+    // reading; their statuses count in its errors.
+    std::uint16_t warmupPasses = 0;
+    // Each timed pass also reads the counter; the per-call line follows
+    // the "errors: " line.
+    bool perCall = false;
+    // The device index to resolve instead of ONLY_DEVICE.
+    std::optional<std::int32_t> device;
+    // The process's processor time read around each timed loop (outside it).
+    bool cpuTime = false;
+};
+
 // What one test that wrote its result line measured.
 struct TestResult {
     TSpeedTestId id;
     std::uint16_t loopCount = 0;
-    long double averageMs = 0; // the figure of the result line, unrounded
-    std::uint32_t errors = 0;  // the "errors: " value
+    long double averageMs = 0;            // the figure of the result line, unrounded
+    std::uint32_t errors = 0;             // the "errors: " value
+    std::vector<double> passMs{};         // with perCall: each timed pass, in order
+    std::optional<PassSpread> perCall{};  // with perCall: the figures of the per-call line
+    std::optional<double> cpuMsPerPass{}; // with cpuTime: processor time over the loop / loopCount
 };
 
 // What a run did, beside its lines.
@@ -46,6 +66,8 @@ public:
     virtual std::int64_t Frequency() noexcept = 0; // ticks per second
     virtual std::int64_t Reading() noexcept = 0;   // the counter now
     virtual void PauseOneMillisecond() noexcept = 0;
+    // The processor time the process has used so far.
+    virtual std::chrono::nanoseconds ProcessCpuTime() noexcept = 0;
 };
 
 // The platform's high-resolution counter and pause.
@@ -57,8 +79,9 @@ RunClock &SystemClock();
 // throws, leave the run to the caller; lines already added stay.
 void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump);
 
-// The same run, which also tells how it ended and what each test measured.
+// The same run, with what RunOptions add, which also tells how it ended
+// and what each test measured.
 RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump,
-                     RunClock &clock = SystemClock());
+                     const RunOptions &options = {}, RunClock &clock = SystemClock());
 
 } // namespace speedtest

@@ -70,6 +70,24 @@ TEST(ParseOptions, DoubleDashEndsTheOptions) {
     EXPECT_THAT(options.tests, testing::ElementsAre(TSpeedTestId::cbFWScan));
 }
 
+TEST(ParseOptions, OptionsBeyondTheWindowsRunReachTheRunOptions) {
+    const Options defaults = Parsed({});
+    EXPECT_EQ(defaults.repeat, 1);
+    const speedtest::RunOptions plain = cli::RunOptionsFrom(defaults);
+    EXPECT_FALSE(plain.perCall);
+    EXPECT_EQ(plain.warmupPasses, 0);
+    EXPECT_EQ(plain.device, std::nullopt);
+
+    const Options options =
+        Parsed({"--per-call", "--warmup", "65535", "--repeat=10000", "--device", "31"});
+    EXPECT_EQ(options.repeat, 10000);
+    const speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
+    EXPECT_TRUE(runOptions.perCall);
+    EXPECT_EQ(runOptions.warmupPasses, 65535);
+    EXPECT_EQ(runOptions.device, 31);
+    EXPECT_EQ(cli::RunOptionsFrom(Parsed({"--device", "0"})).device, 0);
+}
+
 TEST(ParseOptions, LoopTextIsConvertedOnlyForARun) {
     const Options options = Parsed({"--loops", " 25 "});
     EXPECT_THROW(cli::SettingsFrom(options), speedtest::EConvertError);

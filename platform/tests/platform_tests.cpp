@@ -1,4 +1,5 @@
 #include "platform/counter.h"
+#include "platform/cpu_time.h"
 #include "platform/decimal_separator.h"
 #include "platform/pause.h"
 #include "platform/terminal.h"
@@ -42,6 +43,27 @@ TEST(Counter, MeasuresTheSameTimeAsTheSteadyClock) {
     const double steadySeconds = std::chrono::duration<double>(steadyStop - steadyStart).count();
     EXPECT_GE(counterSeconds, 0.050 * 0.95);
     EXPECT_LE(counterSeconds, steadySeconds * 1.05);
+}
+
+// Processor time grows while the process computes, at most as fast as the
+// wall clock (one thread), and not while it sleeps.
+TEST(ProcessCpuTime, CountsComputingNotSleeping) {
+    using namespace std::chrono_literals;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto cpuStart = platform::ProcessCpuTime();
+    volatile unsigned spin = 0;
+    while (platform::ProcessCpuTime() - cpuStart < 20ms &&
+           std::chrono::steady_clock::now() - wallStart < 5s) {
+        spin = spin + 1;
+    }
+    const auto computed = platform::ProcessCpuTime() - cpuStart;
+    const auto wall = std::chrono::steady_clock::now() - wallStart;
+    EXPECT_GE(computed, 20ms);
+    EXPECT_LE(computed, wall + 1ms);
+
+    const auto beforeSleep = platform::ProcessCpuTime();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LT(platform::ProcessCpuTime() - beforeSleep, 25ms);
 }
 
 TEST(Pause, LastsAtLeastOneMillisecond) {

@@ -124,13 +124,26 @@ void FastScanAfterReport(RunState &state) {
     CTR_StartOutputFreq(state.Device, 0, &state.Hz);
 }
 
-// The timed loop of one body; the body is a template argument so that it is
+// The loop of one body; the body is a template argument so that it is
 // compiled into the loop instead of being called through a pointer.
-template <Body body> bool TimedPasses(RunState &state, std::uint16_t count) {
+template <Body body> bool Passes(RunState &state, std::uint16_t count) {
     for (std::uint16_t pass = 0; pass < count; ++pass) {
         if (!body(state)) {
             return false;
         }
+    }
+    return true;
+}
+
+// The same loop with one counter reading after each pass, stored in the
+// area that the frame allocated before the start reading.
+template <Body body> bool PassesReadingEach(RunState &state, std::uint16_t count) {
+    std::int64_t *reading = state.PassReadings;
+    for (std::uint16_t pass = 0; pass < count; ++pass) {
+        if (!body(state)) {
+            return false;
+        }
+        *++reading = state.Clock.Reading();
     }
     return true;
 }
@@ -141,7 +154,8 @@ constexpr TSpeedTestDef Entry(TSpeedTestId id, std::string_view startSuffix,
                               std::string_view resultLabel, std::string_view timed,
                               Hook setUp = nullptr, Hook afterStop = nullptr,
                               Hook afterReport = nullptr) {
-    return {id, startSuffix, resultLabel, timed, &TimedPasses<body>, setUp, afterStop, afterReport};
+    return {id,    startSuffix, resultLabel, timed, &Passes<body>, &PassesReadingEach<body>,
+            setUp, afterStop,   afterReport};
 }
 
 using enum TSpeedTestId;

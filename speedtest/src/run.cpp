@@ -2,6 +2,7 @@
 
 #include "device/korvan.h"
 #include "platform/counter.h"
+#include "platform/cpu_time.h"
 #include "platform/pause.h"
 #include "run_state.h"
 #include "speedtest/average.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace speedtest {
 
@@ -22,19 +24,35 @@ public:
     std::int64_t Frequency() noexcept override { return platform::CounterFrequency(); }
     std::int64_t Reading() noexcept override { return platform::CounterReading(); }
     void PauseOneMillisecond() noexcept override { platform::PauseOneMillisecond(); }
+    std::chrono::nanoseconds ProcessCpuTime() noexcept override {
+        return platform::ProcessCpuTime();
+    }
 };
 
 // Runs the entry's passes between the two readings. Nothing else may run
 // in here: no text, no allocation. Returns false when a pass ended the
 // whole run.
-bool TimePasses(const TSpeedTestDef &test, RunState &state) {
+bool TimePasses(const TSpeedTestDef &test, RunState &state, bool perCall) {
     const std::uint16_t loopCount = state.Settings.LoopCount;
-    const PassLoop passes = test.Passes;
+    const PassLoop passes = perCall ? test.PassesReadingEach : test.Passes;
     state.StartReading = state.Clock.Reading();
     if (!passes(state, loopCount)) {
         return false;
     }
     state.StopReading = state.Clock.Reading();
+    return true;
+}
+
+// Warm-up passes; the stepping tests' counts then start again at 1, so the
+// timed passes step as they do without a warm-up.
+bool WarmUp(const TSpeedTestDef &test, RunState &state, std::uint16_t passes) {
+    if (passes == 0) {
+        return true;
+    }
+    if (!test.Passes(state, passes)) {
+        return false;
+    }
+    state.DacCounts = 0;
     return true;
 }
 
@@ -44,23 +62,60 @@ void RunHook(Hook hook, RunState &state) {
     }
 }
 
+// Each pass's time from the readings around it, in milliseconds.
+std::vector<double> PassTimesMs(const std::vector<std::int64_t> &readings, std::int64_t frequency) {
+    std::vector<double> passMs;
+    passMs.reserve(readings.size() - 1);
+    for (std::size_t pass = 1; pass < readings.size(); ++pass) {
+        const long double seconds = static_cast<long double>(readings[pass] - readings[pass - 1]) /
+                                    static_cast<long double>(frequency);
+        passMs.push_back(static_cast<double>(seconds * 1000.0L));
+    }
+    return passMs;
+}
+
 // One catalogue entry from its Starting line to its closing empty line.
 // Returns false when the entry ended the whole run.
 bool RunTestFrame(const TSpeedTestDef &test, RunState &state, TResultSink &sink,
-                  RunResult &result) {
-    const std::string loops = std::to_string(state.Settings.LoopCount);
+                  const RunOptions &options, RunResult &result) {
+    const std::uint16_t loopCount = state.Settings.LoopCount;
+    const std::string loops = std::to_string(loopCount);
     sink.AddLine("Starting " + loops + std::string(test.StartSuffix));
+    std::vector<std::int64_t> passReadings(options.perCall ? loopCount + 1U : 0U);
+    state.PassReadings = passReadings.data();
     RunHook(test.SetUp, state);
-    if (!TimePasses(test, state)) {
+    if (!WarmUp(test, state, options.warmupPasses)) {
         return false;
     }
+    const auto cpuBefore =
+        options.cpuTime ? state.Clock.ProcessCpuTime() : std::chrono::nanoseconds{};
+    if (!TimePasses(test, state, options.perCall)) {
+        return false;
+    }
+    const auto cpuAfter =
+        options.cpuTime ? state.Clock.ProcessCpuTime() : std::chrono::nanoseconds{};
     RunHook(test.AfterStop, state);
-    const long double average =
-        AverageMs(state.StartReading, state.StopReading, state.Frequency, state.Settings.LoopCount);
+
+    TestResult measured{.id = test.Id, .loopCount = loopCount};
+    measured.averageMs =
+        AverageMs(state.StartReading, state.StopReading, state.Frequency, loopCount);
+    measured.errors = state.Errors;
     sink.AddLine("Time taken for " + loops + std::string(test.ResultLabel) +
-                 FormatAverage(average) + "ms per transaction (average)");
+                 FormatAverage(measured.averageMs) + "ms per transaction (average)");
     sink.AddLine("errors: " + std::to_string(state.Errors));
-    result.tests.push_back({test.Id, state.Settings.LoopCount, average, state.Errors});
+    if (options.perCall) {
+        passReadings.front() = state.StartReading;
+        measured.passMs = PassTimesMs(passReadings, state.Frequency);
+        PassTimes passes;
+        passes.Add(measured.passMs);
+        measured.perCall = passes.Spread();
+        sink.AddLine(PerCallLine(*measured.perCall));
+    }
+    if (options.cpuTime) {
+        measured.cpuMsPerPass =
+            std::chrono::duration<double, std::milli>(cpuAfter - cpuBefore).count() / loopCount;
+    }
+    result.tests.push_back(std::move(measured));
     RunHook(test.AfterReport, state);
     sink.AddLine("");
     return true;
@@ -78,7 +133,7 @@ void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventP
 }
 
 RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump,
-                     RunClock &clock) {
+                     const RunOptions &options, RunClock &clock) {
     RunResult result;
     RunState state{settings, pump, clock};
     state.Frequency = clock.Frequency();
@@ -98,7 +153,7 @@ RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEve
         KORVAN_CloseDevice(index);
     }
     GetDevices();
-    state.Device = ResolveDeviceIndex(ONLY_DEVICE);
+    state.Device = ResolveDeviceIndex(options.device.value_or(ONLY_DEVICE));
     if (state.Device == NO_DEVICE) {
         sink.AddLine("no hardware found, or more than one device found");
         result.end = RunEnd::noSingleDevice;
@@ -111,7 +166,7 @@ RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEve
     for (const TSpeedTestDef &test : SpeedTestCatalogue()) {
         state.Errors = 0;
         state.DacCounts = 0;
-        if (settings.IsEnabled(test.Id) && !RunTestFrame(test, state, sink, result)) {
+        if (settings.IsEnabled(test.Id) && !RunTestFrame(test, state, sink, options, result)) {
             result.end = RunEnd::stoppedByFailedRead;
             return result;
         }

@@ -32,6 +32,10 @@ struct RunState {
 
     std::uint16_t DacCounts = 0; // counts of the stepping DACDirect tests
 
+    // With per-call timing: LoopCount + 1 counter readings, the start
+    // reading and one after each pass.
+    std::int64_t *PassReadings = nullptr;
+
     static constexpr std::size_t kAdValues = 16;
     static constexpr std::size_t kFwElements = 16;
 };

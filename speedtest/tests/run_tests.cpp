@@ -36,9 +36,15 @@ TRunSettings Settings(std::uint16_t loopCount, std::initializer_list<TSpeedTestI
 }
 
 speedtest::RunResult RunRecorded(const TRunSettings &settings,
-                                 const speedtest::TEventPump &pump = recorder::Pump()) {
+                                 const speedtest::TEventPump &pump = recorder::Pump(),
+                                 const speedtest::RunOptions &options = {}) {
     recorder::Sink sink;
-    return speedtest::PerformRun(settings, sink, pump, recorder::Clock());
+    return speedtest::PerformRun(settings, sink, pump, options, recorder::Clock());
+}
+
+speedtest::RunResult RunRecorded(const TRunSettings &settings,
+                                 const speedtest::RunOptions &options) {
+    return RunRecorded(settings, recorder::Pump(), options);
 }
 
 // A script with the defaults but what `change` sets.
@@ -189,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Errors, RunWithZeroLoops,
 TEST_F(RunTest, ASecondRunAppendsBelowTheFirst) {
     recorder::Sink sink;
     const TRunSettings settings = Settings(1, {TSpeedTestId::cbDACDirect3});
-    speedtest::PerformRun(settings, sink, recorder::Pump(), recorder::Clock());
+    speedtest::PerformRun(settings, sink, recorder::Pump(), {}, recorder::Clock());
     const Strings firstRun = recorder::Lines();
-    speedtest::PerformRun(settings, sink, recorder::Pump(), recorder::Clock());
+    speedtest::PerformRun(settings, sink, recorder::Pump(), {}, recorder::Clock());
 
     Strings bothRuns = firstRun;
     bothRuns.insert(bothRuns.end(), firstRun.begin(), firstRun.end());
@@ -475,6 +481,126 @@ TEST_F(C3Stop, WhatThePumpThrowsEndsTheRun) {
         WindowClosing);
     EXPECT_EQ(CallsNamed("GenericVendorRead").size(), 2u);
     EXPECT_EQ(recorder::Lines().back(), "Starting 5 loop C3 get-scan Test");
+}
+
+// What the run's options add: per-call timing, warm-up passes, the device
+// index, the processor time. At 1000 ticks a second a tick is 1 ms.
+
+speedtest::RunOptions PerCall() {
+    speedtest::RunOptions options;
+    options.perCall = true;
+    return options;
+}
+
+TEST_F(RunTest, PerCallReadsTheCounterAfterEachPassAndAddsOneLine) {
+    recorder::Reset(With([](recorder::Script &s) { s.readingSteps = {10, 1, 2, 3, 4, 100}; }));
+    const speedtest::RunResult result =
+        RunRecorded(Settings(4, {TSpeedTestId::cbDACDirect1}, TCsaMode::csaNone), PerCall());
+    const std::string dac = "DACDirect(0, 0, 0)";
+    EXPECT_THAT(EventsFrom("line: Starting 4 loop DACDirect Test"),
+                ElementsAre("line: Starting 4 loop DACDirect Test", "reading 10", dac, "reading 11",
+                            dac, "reading 13", dac, "reading 16", dac, "reading 20", "reading 120",
+                            "line: Time taken for 4 loops of DACDirect was: 27.5ms per "
+                            "transaction (average)",
+                            "line: errors: 0",
+                            "line: per call: min 1 ms, median 2.5 ms, p99 4 ms, max 4 ms",
+                            "line: ", "line: ", "line: Testing complete"));
+    ASSERT_EQ(result.tests.size(), 1u);
+    EXPECT_THAT(result.tests[0].passMs, ElementsAre(1.0, 2.0, 3.0, 4.0));
+    ASSERT_TRUE(result.tests[0].perCall.has_value());
+    EXPECT_EQ(result.tests[0].perCall->medianMs, 2.5);
+    EXPECT_EQ(result.tests[0].averageMs, 27.5L) << "the average stays the whole interval's";
+}
+
+TEST_F(RunTest, PerCallLineComesBeforeTheFastScanCounterStops) {
+    RunRecorded(Settings(2, {TSpeedTestId::cbGetFastScan}, TCsaMode::csaNone), PerCall());
+    EXPECT_THAT(
+        EventsFrom("line: errors: 0"),
+        ElementsAre("line: errors: 0", "line: per call: min 1 ms, median 1 ms, p99 1 ms, max 1 ms",
+                    "CTR_StartOutputFreq(0, 0, 0)", "line: ", "line: ", "line: Testing complete"));
+}
+
+TEST_F(RunTest, PerCallPassOfTheC3TestHoldsItsPump) {
+    RunRecorded(Settings(2, {TSpeedTestId::cbC3Scan}), PerCall());
+    const std::string read = "GenericVendorRead(0, 0xC3, 0, 0, 32)";
+    Strings timed = EventsFrom("reading 1");
+    timed.resize(8);
+    EXPECT_THAT(timed, ElementsAre("reading 1", read, "pump", "reading 2", read, "pump",
+                                   "reading 3", "reading 4"));
+}
+
+TEST_F(RunTest, PerCallWithZeroLoopsEndsInTheDivisionErrorBeforeItsLine) {
+    EXPECT_THROW(RunRecorded(Settings(0, {TSpeedTestId::cbDACDirect1}), PerCall()),
+                 speedtest::EZeroDivide);
+    EXPECT_EQ(recorder::Lines().back(), "Starting 0 loop DACDirect Test");
+}
+
+speedtest::RunOptions WarmUp(std::uint16_t passes) {
+    speedtest::RunOptions options;
+    options.warmupPasses = passes;
+    return options;
+}
+
+TEST_F(RunTest, WarmUpPassesComeAfterTheSetUpAndCountInTheErrors) {
+    recorder::Reset(WithStatus([](std::string_view operation, int call) -> std::uint32_t {
+        return operation == "ADC_CSA_GetFastScanV" && call == 1 ? 4 : 0;
+    }));
+    const speedtest::RunResult result =
+        RunRecorded(Settings(1, {TSpeedTestId::cbGetFastScan}, TCsaMode::csaPerTest), WarmUp(2));
+    const std::string scan = "ADC_CSA_GetFastScanV(0)";
+    Strings events = EventsFrom("CTR_StartOutputFreq(0, 0, 1000)");
+    events.resize(7);
+    EXPECT_THAT(events, ElementsAre("CTR_StartOutputFreq(0, 0, 1000)", "ADC_CSA_InitFastScanV(0)",
+                                    scan, scan, "reading 1", scan, "reading 2"));
+    ASSERT_EQ(result.tests.size(), 1u);
+    EXPECT_EQ(result.tests[0].errors, 4u);
+    EXPECT_THAT(recorder::Lines(), testing::Contains("errors: 4"));
+}
+
+TEST_F(RunTest, SteppingTestsTimedPassesStepFromOneAfterTheWarmUp) {
+    RunRecorded(Settings(3, {TSpeedTestId::cbFWCustomer}), WarmUp(2));
+    EXPECT_THAT(CallsNamed("DACDirect"),
+                ElementsAre("DACDirect(0, 0, 1)", "DACDirect(0, 0, 2)", "DACDirect(0, 0, 1)",
+                            "DACDirect(0, 0, 2)", "DACDirect(0, 0, 3)"));
+}
+
+TEST_F(C3Stop, FailedReadInTheWarmUpEndsTheRunBeforeTheStartReading) {
+    recorder::Reset(WithStatus([](std::string_view operation, int call) -> std::uint32_t {
+        return operation == "GenericVendorRead" && call == 2 ? 2 : 0;
+    }));
+    const speedtest::RunResult result =
+        RunRecorded(Settings(5, {TSpeedTestId::cbC3Scan}), WarmUp(3));
+    EXPECT_EQ(result.end, speedtest::RunEnd::stoppedByFailedRead);
+    EXPECT_EQ(recorder::Lines().back(), "Starting 5 loop C3 get-scan Test");
+    EXPECT_THAT(recorder::Events(),
+                testing::Not(testing::Contains(testing::StartsWith("reading"))));
+    EXPECT_EQ(CallsNamed("GenericVendorRead").size(), 2u);
+}
+
+TEST_F(RunTest, ChosenDeviceIndexIsResolvedInsteadOfTheOnlyDevice) {
+    speedtest::RunOptions options;
+    options.device = 7;
+    RunRecorded(Settings(1, {}), options);
+    Strings expected = DiscoveryCalls();
+    expected.back() = "ResolveDeviceIndex(7)";
+    expected.push_back("ADC_CSA_InitFastScanV(0)");
+    expected.push_back("ADC_CSA_ResetFastScanV(0)");
+    EXPECT_THAT(recorder::Calls(), ElementsAreArray(expected));
+}
+
+TEST_F(RunTest, ProcessorTimeIsReadJustOutsideTheTimedInterval) {
+    speedtest::RunOptions options;
+    options.cpuTime = true;
+    const speedtest::RunResult result =
+        RunRecorded(Settings(4, {TSpeedTestId::cbDACDirect1}, TCsaMode::csaNone), options);
+    Strings timed = EventsFrom("cpu time 1000000");
+    timed.resize(8);
+    const std::string dac = "DACDirect(0, 0, 0)";
+    EXPECT_THAT(timed, ElementsAre("cpu time 1000000", "reading 1", dac, dac, dac, dac, "reading 2",
+                                   "cpu time 2000000"));
+    ASSERT_EQ(result.tests.size(), 1u);
+    EXPECT_EQ(result.tests[0].cpuMsPerPass, 0.25);
+    EXPECT_FALSE(result.tests[0].perCall.has_value());
 }
 
 TEST(Catalogue, NamesRoundTrip) {

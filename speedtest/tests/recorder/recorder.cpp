@@ -17,6 +17,8 @@ struct Recording {
     std::map<std::string, int, std::less<>> callCounts;
     std::vector<const double *> scanAreas;
     std::int64_t counter = 0;
+    std::size_t readings = 0;
+    std::chrono::nanoseconds cpuTime{0};
 };
 
 Recording &Current() {
@@ -40,12 +42,22 @@ public:
 
     std::int64_t Reading() noexcept override {
         Recording &recording = Current();
-        recording.counter += recording.script.ticksPerReading;
+        const std::vector<std::int64_t> &steps = recording.script.readingSteps;
+        recording.counter += steps.empty() ? recording.script.ticksPerReading
+                                           : steps[recording.readings % steps.size()];
+        ++recording.readings;
         recording.events.push_back("reading " + to_string(recording.counter));
         return recording.counter;
     }
 
     void PauseOneMillisecond() noexcept override { Current().events.emplace_back("pause"); }
+
+    std::chrono::nanoseconds ProcessCpuTime() noexcept override {
+        Recording &recording = Current();
+        recording.cpuTime += recording.script.cpuTimePerReading;
+        recording.events.push_back("cpu time " + to_string(recording.cpuTime.count()));
+        return recording.cpuTime;
+    }
 };
 
 // Records the call of an analog scan and the area it was given.
@@ -58,7 +70,7 @@ std::uint32_t Scan(std::string_view operation, std::int32_t device, double *volt
 } // namespace
 
 void Reset(Script script) {
-    Current() = Recording{std::move(script), {}, {}, {}, 0};
+    Current() = Recording{std::move(script), {}, {}, {}, 0, 0, {}};
 }
 
 const std::vector<std::string> &Events() {

@@ -3,6 +3,7 @@
 #include "speedtest/run.h"
 #include "speedtest/types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,9 +37,13 @@ struct Script {
     std::vector<std::uint8_t> digitalInput{1, 2, 3, 4, 5, 6, 7, 8};
     // What GenericVendorRead leaves in the size it is handed.
     std::uint32_t vendorReadSize = 7;
-    // Counter: the frequency, and how far each reading moves on.
+    // Counter: the frequency, and how far each reading moves on; with
+    // readingSteps, reading i moves on by readingSteps[i % size] instead.
     std::int64_t frequency = 1000;
     std::int64_t ticksPerReading = 1;
+    std::vector<std::int64_t> readingSteps;
+    // How far the process's processor time moves on at each reading of it.
+    std::chrono::nanoseconds cpuTimePerReading{1'000'000};
 };
 
 // Starts a new recording with the given script.
@@ -47,7 +52,8 @@ RECORDER_API void Reset(Script script = {});
 // Everything recorded since Reset, one entry per event:
 //   library calls as "DACDirect(0, 0, 1)", data sent to the device as hex
 //   bytes "[01 02]", vendor requests in hex;
-//   "reading N" for a counter reading, "pause", "pump";
+//   "reading N" for a counter reading, "cpu time N" (in ns) for a reading
+//   of the processor time, "pause", "pump";
 //   "line: TEXT" for a line the run added.
 RECORDER_API const std::vector<std::string> &Events();
 

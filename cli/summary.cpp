@@ -1,0 +1,65 @@
+#include "cli/summary.h"
+
+#include "speedtest/average.h"
+#include "speedtest/catalogue.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace cli {
+
+namespace {
+
+// The middle value, or the mean of the two middle ones.
+long double Median(std::vector<long double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string Ms(long double value) {
+    return speedtest::FormatAverage(value) + " ms";
+}
+
+} // namespace
+
+void PooledPasses::Add(const speedtest::RunResult &run) {
+    for (const speedtest::TestResult &test : run.tests) {
+        tests_[speedtest::IndexOf(test.id)].Add(test.passMs);
+    }
+}
+
+const speedtest::PassTimes &PooledPasses::Of(speedtest::TSpeedTestId id) const {
+    return tests_[speedtest::IndexOf(id)];
+}
+
+std::vector<std::string> SummaryLines(const std::vector<speedtest::RunResult> &runs,
+                                      const PooledPasses &pooled) {
+    std::vector<std::string> lines{"", "Summary of " + std::to_string(runs.size()) + " runs"};
+    for (const speedtest::TSpeedTestDef &entry : speedtest::SpeedTestCatalogue()) {
+        std::vector<long double> averagesMs;
+        std::uint32_t errors = 0;
+        for (const speedtest::RunResult &run : runs) {
+            for (const speedtest::TestResult &test : run.tests) {
+                if (test.id == entry.Id) {
+                    averagesMs.push_back(test.averageMs);
+                    errors |= test.errors;
+                }
+            }
+        }
+        if (averagesMs.empty()) {
+            continue;
+        }
+        const auto [lowest, highest] = std::minmax_element(averagesMs.begin(), averagesMs.end());
+        lines.push_back(std::string(speedtest::SpeedTestName(entry.Id)) + ": median " +
+                        Ms(Median(averagesMs)) + " [min " + Ms(*lowest) + ", max " + Ms(*highest) +
+                        "], errors " + std::to_string(errors));
+        const speedtest::PassTimes &passes = pooled.Of(entry.Id);
+        if (passes.Count() > 0) {
+            lines.push_back(speedtest::PerCallLine(passes.Spread()));
+        }
+    }
+    return lines;
+}
+
+} // namespace cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+
+namespace speedtest {
+
+// The spread of the passes of a timed loop, in milliseconds.
+struct PassSpread {
+    double minMs = 0;
+    double medianMs = 0; // the mean of the two middle passes for an even count
+    double p99Ms = 0;    // nearest rank: the smallest time of at least 99% of the passes
+    double maxMs = 0;
+};
+
+// The times of passes, as a count per distinct time, so the passes of any
+// number of runs can be pooled in the memory of the distinct times.
+class PassTimes {
+public:
+    void Add(double passMs, std::uint64_t count = 1);
+    void Add(std::span<const double> passMs);
+    void Add(const PassTimes &other);
+
+    std::uint64_t Count() const { return count_; }
+    // Each distinct time with its number of passes, in increasing order.
+    const std::map<double, std::uint64_t> &Counts() const { return counts_; }
+
+    // Needs at least one pass.
+    PassSpread Spread() const;
+
+private:
+    // The time of the pass at 1-based position `rank` in increasing order.
+    double AtRank(std::uint64_t rank) const;
+
+    std::map<double, std::uint64_t> counts_;
+    std::uint64_t count_ = 0;
+};
+
+// "per call: min A ms, median B ms, p99 C ms, max D ms", each figure in the
+// average's four-digit format with the user's decimal separator.
+std::string PerCallLine(const PassSpread &spread);
+
+} // namespace speedtest
