@@ -132,8 +132,13 @@ constexpr FaceSubstitute kFaceSubstitutes[] = {
     {"MS Sans Serif", "Tahoma", "/usr/share/wine/fonts/tahoma.ttf"},
 };
 
+// Asks the font database only: no font is matched or loaded for it.
 bool HasFace(const QString &face) {
-    return QFontInfo(QFont(face)).family() == face;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QFontDatabase::hasFamily(face);
+#else
+    return QFontDatabase().hasFamily(face);
+#endif
 }
 
 void SubstituteWhereMissing(const QString &face) {
