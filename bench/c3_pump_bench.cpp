@@ -11,6 +11,7 @@
 //     handler, as the pump is.
 // The first less the second is the pump's cost per pass.
 #include "bench/bench_support.h"
+#include "device/library.h"
 #include "platform/counter.h"
 #include "speedtest/run.h"
 #include "ui/MainUnit.h"
@@ -151,6 +152,10 @@ BENCHMARK(BM_C3Pump)->UseManualTime()->Iterations(kSamplesPerRepetition)->Repeti
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     bench::UseSimulatorLatency("none");
+    if (const auto problem = device::LoadDeviceLibrary()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
 
     int applicationArgc = 1;
     char *applicationArgv[] = {argv[0], nullptr};

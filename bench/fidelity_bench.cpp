@@ -3,6 +3,7 @@
 // one transfer per pass, so the run should report 0.100 ms.
 #include "bench/bench_support.h"
 #include "device/korvan.h"
+#include "device/library.h"
 #include "platform/counter.h"
 #include "speedtest/run.h"
 
@@ -72,6 +73,10 @@ BENCHMARK(BM_DacDirectReportedByRun100us)
 
 int main(int argc, char **argv) {
     bench::UseSimulatorLatency("100us");
+    if (const auto problem = device::LoadDeviceLibrary()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
     bench::RecordingReporter reporter;
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;

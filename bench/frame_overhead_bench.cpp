@@ -8,6 +8,7 @@
 // runs), and a pair sees the same machine.
 #include "bench/bench_support.h"
 #include "device/korvan.h"
+#include "device/library.h"
 #include "platform/counter.h"
 #include "speedtest/run.h"
 
@@ -96,6 +97,10 @@ BENCHMARK(BM_DacDirectFrameOverhead)
 
 int main(int argc, char **argv) {
     bench::UseSimulatorLatency("none");
+    if (const auto problem = device::LoadDeviceLibrary()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
     bench::RecordingReporter reporter;
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;

@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/summary.h"
+#include "device/library.h"
 #include "platform/terminal.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
@@ -19,7 +20,13 @@ namespace {
 constexpr std::string_view kProgram = "ostrel-speedtest-cli";
 
 // The exit statuses, as --help and the README give them.
-enum ExitStatus { kCompleted = 0, kError = 1, kUsageError = 2, kEndedEarly = 3 };
+enum ExitStatus {
+    kCompleted = 0,
+    kError = 1,
+    kUsageError = 2,
+    kEndedEarly = 3,
+    kNoDeviceLibrary = 4,
+};
 
 int UsageError(const std::string &message) {
     cli::WriteError(std::string(kProgram) + ": " + message);
@@ -69,6 +76,17 @@ speedtest::RunResult RunOnce(const speedtest::TRunSettings &settings,
 }
 
 int Run(const cli::Options &options) {
+    // Before anything is written: a missing or incompatible library must
+    // not end a run half-way. The problem's file and folder names come from
+    // the environment: each line is written escaped.
+    if (const auto problem = device::LoadDeviceLibrary()) {
+        for (std::size_t start = 0; start < problem->size();) {
+            const std::size_t end = std::min(problem->find('\n', start), problem->size());
+            cli::WriteError(std::string_view(*problem).substr(start, end - start));
+            start = end + 1;
+        }
+        return kNoDeviceLibrary;
+    }
     speedtest::TRunSettings settings;
     try {
         settings = cli::SettingsFrom(options);

@@ -1,10 +1,11 @@
-# Checks that a DLL exports exactly the given names, undecorated, and that
-# every program given imports from it only names it exports (so Windows
-# can load the program with this DLL or any DLL exporting the same names).
+# Checks that a DLL exports exactly the given names, undecorated, so that
+# a program finds each operation by its plain name (GetProcAddress), the
+# same on 32-bit and 64-bit Windows and the same as the ELF library.
 #   cmake -DOBJDUMP=<objdump> -DLIBRARY=<dll> -DEXPECTED_FROM=<ELF version script>
-#         [-DPROGRAMS=<exe>|<exe>...] -P CheckDllInterface.cmake
-# The expected names are those in the global part of the ELF version script,
-# so the DLL and the ELF library export the same operations.
+#         -P CheckDllInterface.cmake
+# The expected names are those in the global part of the ELF version script.
+# (The programs do not import the DLL: they load it at start; the device
+# tests check that.)
 
 function(objdump_lines file result_var)
   execute_process(COMMAND "${OBJDUMP}" -p "${file}" OUTPUT_VARIABLE listing
@@ -42,36 +43,5 @@ if(NOT exported STREQUAL expected)
 endif()
 
 get_filename_component(library_name "${LIBRARY}" NAME)
-string(REPLACE "|" ";" programs "${PROGRAMS}")
-foreach(program IN LISTS programs)
-  # The "DLL Name: <library>" block of the import tables, one
-  # "<address> <hint> <name>" line per imported name.
-  objdump_lines("${program}" lines)
-  set(imported)
-  set(in_block FALSE)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^\tDLL Name: (.+)$")
-      string(TOLOWER "${CMAKE_MATCH_1}" dll)
-      string(TOLOWER "${library_name}" wanted)
-      set(in_block FALSE)
-      if(dll STREQUAL wanted)
-        set(in_block TRUE)
-      endif()
-    elseif(in_block AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+  (.+)$")
-      list(APPEND imported "${CMAKE_MATCH_1}")
-    elseif(in_block AND line STREQUAL "")
-      set(in_block FALSE)
-    endif()
-  endforeach()
-  if(NOT imported)
-    message(FATAL_ERROR "${program} imports nothing from ${library_name}")
-  endif()
-  set(unknown ${imported})
-  list(REMOVE_ITEM unknown ${exported})
-  if(unknown)
-    message(FATAL_ERROR "${program} imports names that ${library_name} does not export: "
-                        "${unknown}")
-  endif()
-endforeach()
 list(LENGTH exported count)
-message(STATUS "${library_name} exports the ${count} operations; its programs import only those")
+message(STATUS "${library_name} exports the ${count} operations under their plain names")

@@ -30,3 +30,18 @@ function(ostrel_install_program target)
   set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON
                                              INSTALL_RPATH "$ORIGIN/${from_installed}")
 endfunction()
+
+# The program loads the device library at start (device/library.h): it
+# links the loader as its implementation of the operations, and finds the
+# simulated library where it is built (an installed program, through the
+# run path that ostrel_install_program gives it).
+function(ostrel_loads_device_library target)
+  target_link_libraries(${target} PRIVATE device_loader)
+  set_target_properties(${target} PROPERTIES KORVAN_IMPLEMENTATION device_loader)
+  add_dependencies(${target} korvan)
+  if(NOT WIN32)
+    get_target_property(built_in ${target} BINARY_DIR)
+    file(RELATIVE_PATH to_library ${built_in} ${PROJECT_BINARY_DIR}/${OSTREL_DEVICE_LIBRARY_DIR})
+    set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN/${to_library}")
+  endif()
+endfunction()

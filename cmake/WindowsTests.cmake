@@ -1,12 +1,11 @@
 # Tests of the Windows builds that need every target defined.
 
 # korvan.dll exports the operations under their plain names, the same as the
-# ELF library, and the tool imports nothing else from it. Read from the
-# binaries, so it holds for builds that cannot run here (32-bit).
+# ELF library: the names the programs look up when they load it. Read from
+# the binaries, so it holds for builds that cannot run here (32-bit).
 add_test(NAME korvan_dll_interface
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:korvan>
                  -DEXPECTED_FROM=${PROJECT_SOURCE_DIR}/device/sim/korvan.map
-                 -DPROGRAMS=$<TARGET_FILE:ostrel-speedtest-cli>
                  -P ${CMAKE_CURRENT_LIST_DIR}/CheckDllInterface.cmake)
 
 # The test programs run under Wine (scripts/wine-run, the toolchain's

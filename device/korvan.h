@@ -3,9 +3,10 @@
  *
  * Every operation has C linkage and fixed-width argument types, so the
  * binary interface is the same from C and C++ and on every platform. The
- * tool links against the import (libkorvan.so.1 on Linux, korvan.dll on
- * Windows); any library that exports these operations in this form can
- * stand in for the simulated device that ships with the tool.
+ * programs load the library (libkorvan.so.1 on Linux, korvan.dll on
+ * Windows) at start and call it through these functions (device/library.h);
+ * any library that exports these operations in this form can stand in for
+ * the simulated device that ships with the tool.
  *
  * Statuses are unsigned 32-bit values: 0 is success, anything else a
  * failure. No operation raises an error or retries.
@@ -28,9 +29,10 @@
 #else
 #define KORVAN_API __attribute__((visibility("default")))
 #endif
-#elif defined(_WIN32) && !defined(KORVAN_STATIC)
-#define KORVAN_API __declspec(dllimport)
 #else
+/* No dllimport: in the programs these are functions of their own that
+ * forward to the loaded library; a test that links a DLL calls it through
+ * its import library's stubs. */
 #define KORVAN_API
 #endif
 

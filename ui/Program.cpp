@@ -1,6 +1,7 @@
 #include "ui/Program.h"
 
 #include "platform/terminal.h"
+#include "ui/ErrorReport.h"
 #include "ui/MainUnit.h"
 #include "ui/Toolkit.h"
 
@@ -26,8 +27,15 @@ namespace {
 
 } // namespace
 
-int RunWindowProgram(int argc, char *argv[], const std::function<void(TForm1 &)> &afterShow) {
+int RunWindowProgram(int argc, char *argv[], const std::function<void(TForm1 &)> &afterShow,
+                     DeviceLibraryLoader loadDeviceLibrary) {
     const std::unique_ptr<Application> application = OpenApplication(argc, argv, ExitForNoDisplay);
+    if (loadDeviceLibrary != nullptr) {
+        if (const std::optional<std::string> problem = loadDeviceLibrary()) {
+            ShowErrorBox(ApplicationTitle(), *problem);
+            return kNoDeviceLibraryStatus;
+        }
+    }
     TForm1 Form1;
     Form1.Show();
     if (afterShow) {

@@ -1,0 +1,35 @@
+#pragma once
+
+// Loading the device library at start.
+//
+// The programs do not link the device library: they load it when they
+// start, so that a missing or incompatible library is reported in plain
+// words instead of by the system's loader, and never surfaces in the middle
+// of a run. Loading resolves every operation of device/korvan.h; the C
+// functions of korvan.h that the tool calls then forward to the library.
+//
+// The search never includes the current folder. Linux: the program's run
+// path (the tool's own lib/ostrel-speedtest folder), the folders of
+// LD_LIBRARY_PATH (searched first) and the system's library folders.
+// Windows: the program's folder, then the system folders.
+
+#include <optional>
+#include <string>
+
+namespace device {
+
+// The file the programs load: libkorvan.so.1, or korvan.dll on Windows.
+extern const char *const kLibraryFile;
+
+// Loads the device library, kLibraryFile found through the search above,
+// and checks that it exports all the operations. Returns nothing when the
+// library is ready, else the problem as text for the user, naming the file
+// and what is missing (UTF-8, lines separated by "\n"); the operations then
+// stay unusable. Call once, before the first operation.
+std::optional<std::string> LoadDeviceLibrary();
+
+// The same for another file: a name found through the same search, or a
+// path.
+std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file);
+
+} // namespace device

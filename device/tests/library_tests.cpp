@@ -1,0 +1,77 @@
+// LoadDeviceLibrary against the simulated library, a library that lacks an
+// operation, and files that are no device library at all. Each test runs in
+// a process of its own: a loaded library stays for the process's life.
+#include "device/korvan.h"
+#include "device/library.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Optional;
+
+TEST(LoadDeviceLibrary, LoadsTheSimulatedLibraryAndItsOperationsReachIt) {
+    EXPECT_EQ(device::LoadDeviceLibraryFrom(OSTREL_SIMULATED_LIBRARY), std::nullopt);
+    EXPECT_EQ(GetDevices(), 0u);
+    EXPECT_EQ(ResolveDeviceIndex(ONLY_DEVICE), 0);
+}
+
+TEST(LoadDeviceLibrary, NamesTheFileAndEachOperationItLacks) {
+    EXPECT_THAT(device::LoadDeviceLibraryFrom(OSTREL_INCOMPLETE_LIBRARY),
+                Optional(AllOf(HasSubstr("The device library "), HasSubstr(OSTREL_INCOMPLETE_NAME),
+                               HasSubstr(" lacks 1 of the 14 operations that the tool calls: "
+                                         "DIO_ReadAll."))));
+}
+
+// A library refused is left out whole: the operations still reach the one
+// loaded before (the incomplete library would find no device).
+TEST(LoadDeviceLibrary, ARefusedLibraryReplacesNoOperation) {
+    ASSERT_EQ(device::LoadDeviceLibraryFrom(OSTREL_SIMULATED_LIBRARY), std::nullopt);
+    ASSERT_NE(device::LoadDeviceLibraryFrom(OSTREL_INCOMPLETE_LIBRARY), std::nullopt);
+    EXPECT_EQ(ResolveDeviceIndex(ONLY_DEVICE), 0);
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct UnloadableCase {
+    const char *name;
+    std::string file;
+};
+
+class LoadDeviceLibraryFails : public testing::TestWithParam<UnloadableCase> {};
+
+// The problem names the file, gives the system's reason on a line of its
+// own, and says where the library was looked for.
+TEST_P(LoadDeviceLibraryFails, NamesTheFileAndTheSystemsReason) {
+    const std::string &file = GetParam().file;
+    const std::optional<std::string> problem = device::LoadDeviceLibraryFrom(file);
+    ASSERT_NE(problem, std::nullopt);
+    const std::vector<std::string> lines = Lines(*problem);
+    ASSERT_EQ(lines.size(), 3u) << *problem;
+    EXPECT_EQ(lines[0], "The device library " + file + " could not be loaded.");
+    EXPECT_NE(lines[1], "");
+    EXPECT_THAT(lines[2], testing::StartsWith("Folders searched: "));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadDeviceLibraryFails,
+    testing::Values(UnloadableCase{"NoFileAtThatPath", OSTREL_MISSING_LIBRARY},
+                    UnloadableCase{"NoFileOfThatNameOnTheSearch", "libkorvan-not-there.so.1"},
+                    UnloadableCase{"NotALibrary", OSTREL_NOT_A_LIBRARY}),
+    [](const testing::TestParamInfo<UnloadableCase> &param) { return param.param.name; });
+
+} // namespace
