@@ -25,7 +25,7 @@ enum ExitStatus {
     kError = 1,
     kUsageError = 2,
     kEndedEarly = 3,
-    kNoDeviceLibrary = 4,
+    kNoDeviceLibrary = 6,
 };
 
 int UsageError(const std::string &message) {

@@ -248,7 +248,7 @@ std::string UsageText(std::string_view program) {
            "  3  the run ended early: no single device found (at INDEX, with --device), or\n"
            "     the C3 test stopped on a failed read, in its warm-up or its loop; with\n"
            "     --repeat, no later run follows and no summary is written\n"
-           "  4  the device library is missing or lacks operations\n";
+           "  6  the device library is missing or lacks operations\n";
 }
 
 std::string TestListText() {

@@ -12,7 +12,7 @@ namespace ui {
 inline constexpr int kNoDisplayExitStatus = 5;
 
 // Exit status when the device library is missing or lacks operations.
-inline constexpr int kNoDeviceLibraryStatus = 4;
+inline constexpr int kNoDeviceLibraryStatus = 6;
 
 // Loads the device library; nothing when it is ready, else the problem as
 // text for the user (device::LoadDeviceLibrary).
