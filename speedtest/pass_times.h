@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace speedtest {
 
@@ -19,13 +20,14 @@ struct PassSpread {
 // number of runs can be pooled in the memory of the distinct times.
 class PassTimes {
 public:
-    void Add(double passMs, std::uint64_t count = 1);
+    using TimeCount = std::pair<double, std::uint64_t>;
+
     void Add(std::span<const double> passMs);
     void Add(const PassTimes &other);
 
     std::uint64_t Count() const { return count_; }
     // Each distinct time with its number of passes, in increasing order.
-    const std::map<double, std::uint64_t> &Counts() const { return counts_; }
+    const std::vector<TimeCount> &Counts() const { return counts_; }
 
     // Needs at least one pass.
     PassSpread Spread() const;
@@ -33,8 +35,10 @@ public:
 private:
     // The time of the pass at 1-based position `rank` in increasing order.
     double AtRank(std::uint64_t rank) const;
+    // Merges counts in increasing order of time into counts_.
+    void Merge(const std::vector<TimeCount> &counts);
 
-    std::map<double, std::uint64_t> counts_;
+    std::vector<TimeCount> counts_;
     std::uint64_t count_ = 0;
 };
 

@@ -2,25 +2,45 @@
 
 #include "speedtest/average.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace speedtest {
 
-void PassTimes::Add(double passMs, std::uint64_t count) {
-    counts_[passMs] += count;
-    count_ += count;
-}
-
 void PassTimes::Add(std::span<const double> passMs) {
-    for (const double pass : passMs) {
-        Add(pass);
+    std::vector<double> sorted(passMs.begin(), passMs.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<TimeCount> counts;
+    for (const double pass : sorted) {
+        if (counts.empty() || counts.back().first != pass) {
+            counts.emplace_back(pass, 0);
+        }
+        ++counts.back().second;
     }
+    Merge(counts);
 }
 
 void PassTimes::Add(const PassTimes &other) {
-    for (const auto &[pass, count] : other.counts_) {
-        Add(pass, count);
+    Merge(other.counts_);
+}
+
+void PassTimes::Merge(const std::vector<TimeCount> &counts) {
+    std::vector<TimeCount> merged;
+    merged.reserve(counts_.size() + counts.size());
+    auto mine = counts_.begin();
+    auto theirs = counts.begin();
+    while (mine != counts_.end() || theirs != counts.end()) {
+        const bool takeMine =
+            theirs == counts.end() || (mine != counts_.end() && mine->first <= theirs->first);
+        const TimeCount next = takeMine ? *mine++ : *theirs++;
+        if (!merged.empty() && merged.back().first == next.first) {
+            merged.back().second += next.second;
+        } else {
+            merged.push_back(next);
+        }
+        count_ += takeMine ? 0 : next.second;
     }
+    counts_ = std::move(merged);
 }
 
 double PassTimes::AtRank(std::uint64_t rank) const {

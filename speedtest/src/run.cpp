@@ -62,16 +62,19 @@ void RunHook(Hook hook, RunState &state) {
     }
 }
 
-// Each pass's time from the readings around it, in milliseconds.
-std::vector<double> PassTimesMs(const std::vector<std::int64_t> &readings, std::int64_t frequency) {
-    std::vector<double> passMs;
-    passMs.reserve(readings.size() - 1);
+// Each pass's time from the readings around it, in milliseconds, and the
+// figures of the per-call line. readings[0] is the start reading.
+void MeasurePasses(const std::vector<std::int64_t> &readings, std::int64_t frequency,
+                   TestResult &measured) {
+    measured.passMs.reserve(readings.size() - 1);
     for (std::size_t pass = 1; pass < readings.size(); ++pass) {
         const long double seconds = static_cast<long double>(readings[pass] - readings[pass - 1]) /
                                     static_cast<long double>(frequency);
-        passMs.push_back(static_cast<double>(seconds * 1000.0L));
+        measured.passMs.push_back(static_cast<double>(seconds * 1000.0L));
     }
-    return passMs;
+    PassTimes passes;
+    passes.Add(measured.passMs);
+    measured.perCall = passes.Spread();
 }
 
 // One catalogue entry from its Starting line to its closing empty line.
@@ -105,10 +108,7 @@ bool RunTestFrame(const TSpeedTestDef &test, RunState &state, TResultSink &sink,
     sink.AddLine("errors: " + std::to_string(state.Errors));
     if (options.perCall) {
         passReadings.front() = state.StartReading;
-        measured.passMs = PassTimesMs(passReadings, state.Frequency);
-        PassTimes passes;
-        passes.Add(measured.passMs);
-        measured.perCall = passes.Spread();
+        MeasurePasses(passReadings, state.Frequency, measured);
         sink.AddLine(PerCallLine(*measured.perCall));
     }
     if (options.cpuTime) {

@@ -51,7 +51,8 @@ TEST(PassTimes, PoolsThePassesOfSeveralRuns) {
     pooled.Add(first);
     pooled.Add(second);
     EXPECT_EQ(pooled.Count(), 4u);
-    EXPECT_EQ(pooled.Counts().at(2.0), 2u);
+    const std::vector<PassTimes::TimeCount> counts{{1, 1}, {2, 2}, {7, 1}};
+    EXPECT_EQ(pooled.Counts(), counts);
     EXPECT_EQ(pooled.Spread().medianMs, 2.0);
     EXPECT_EQ(pooled.Spread().maxMs, 7.0);
 }
