@@ -4,6 +4,7 @@
 // per-call median should match the average of the same run; p99 and max
 // show how far single calls stray on this machine.
 #include "bench/bench_support.h"
+#include "device/library.h"
 #include "speedtest/run.h"
 
 #include <benchmark/benchmark.h>
@@ -65,6 +66,10 @@ BENCHMARK(BM_PerCallMedianAgainstAverage100us)
 
 int main(int argc, char **argv) {
     bench::UseSimulatorLatency("100us");
+    if (const auto problem = device::LoadDeviceLibrary()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
     bench::RecordingReporter reporter;
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;

@@ -9,6 +9,7 @@
 // Each is also measured in the process's processor time, which the other
 // work of a shared machine does not inflate as it does the wall clock.
 #include "bench/bench_support.h"
+#include "device/library.h"
 #include "platform/counter.h"
 #include "platform/cpu_time.h"
 #include "speedtest/run.h"
@@ -144,6 +145,10 @@ void PrintAddedAgainstReading(const char *item, double Cost::*part) {
 
 int main(int argc, char **argv) {
     bench::UseSimulatorLatency("none");
+    if (const auto problem = device::LoadDeviceLibrary()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
     bench::RecordingReporter reporter;
     if (!bench::RunInterleaved(argc, argv, reporter)) {
         return 1;
