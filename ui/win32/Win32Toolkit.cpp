@@ -219,7 +219,6 @@ void Win32FormWindow::ScaleTo(int dpi) {
     font_ = CreateFontW(-MulDiv(fontPoints_, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_SWISS, fontName_.c_str());
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     for (const auto &control : owned_) {
         control->SetFont(font_);
     }
@@ -290,6 +289,8 @@ LRESULT Win32FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         Layout();
         return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(font_);
     case WM_DPICHANGED: {
         ScaleTo(HIWORD(wParam));
         const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);

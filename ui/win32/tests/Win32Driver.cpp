@@ -172,6 +172,7 @@ void Later(std::function<void()> action) {
 std::vector<ShownBox> DismissMessageBoxes(const std::function<void()> &action) {
     std::vector<ShownBox> boxes;
     shownBoxes = &boxes;
+    dismissed.clear();
     // A modal box runs its own message loop, which calls the timer.
     const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &LookForMessageBoxes);
     action();
