@@ -2,7 +2,7 @@
 # and from the libraries given, so that one folder with the program and
 # those libraries runs on any Windows; and, given WINDRES, that it carries
 # its manifest, icon and version.
-#   cmake -DOBJDUMP=<objdump> [-DWINDRES=<windres>] -DPROGRAM=<exe> -DALSO=<dll>|<dll>...
+#   cmake -DOBJDUMP=<objdump> [-DWINDRES=<windres>] -DPROGRAM=<exe> [-DALSO=<dll>|<dll>...]
 #         -P CheckProgramFile.cmake
 set(system kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll)
 string(REPLACE "|" ";" also "${ALSO}")
