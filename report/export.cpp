@@ -1,0 +1,313 @@
+#include "report/export.h"
+
+#include "speedtest/catalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <string_view>
+
+namespace report {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr double kMicrosecondsPerMs = 1000.0;
+
+std::string_view CsaModeName(speedtest::TCsaMode mode) {
+    switch (mode) {
+    case speedtest::TCsaMode::csaPerTest:
+        return "per-test";
+    case speedtest::TCsaMode::csaGlobal:
+        return "global";
+    case speedtest::TCsaMode::csaNone:
+        return "none";
+    }
+    return "";
+}
+
+std::string_view AdBufferKindName(speedtest::TAdBufferKind kind) {
+    return kind == speedtest::TAdBufferKind::abStatic ? "static" : "dynamic";
+}
+
+std::string_view RunEndName(speedtest::RunEnd end) {
+    switch (end) {
+    case speedtest::RunEnd::completed:
+        return "completed";
+    case speedtest::RunEnd::noSingleDevice:
+        return "no single device";
+    case speedtest::RunEnd::stoppedByFailedRead:
+        return "stopped by failed read";
+    }
+    return "";
+}
+
+// One test's result in one run, with where it stands among the runs.
+struct Entry {
+    const speedtest::TestResult *test;
+    std::size_t repetitionIndex;
+};
+
+// A test's figures as an export writes them: times in microseconds.
+struct EntryFigures {
+    double realTime;
+    std::optional<double> cpuTime;
+    std::optional<speedtest::PassSpread> perCall;
+};
+
+EntryFigures FiguresOf(const speedtest::TestResult &test) {
+    EntryFigures figures{static_cast<double>(test.averageMs * 1000.0L), std::nullopt, std::nullopt};
+    if (test.cpuMsPerPass) {
+        figures.cpuTime = *test.cpuMsPerPass * kMicrosecondsPerMs;
+    }
+    if (const auto &perCall = test.perCall) {
+        figures.perCall = speedtest::PassSpread{
+            perCall->minMs * kMicrosecondsPerMs, perCall->medianMs * kMicrosecondsPerMs,
+            perCall->p99Ms * kMicrosecondsPerMs, perCall->maxMs * kMicrosecondsPerMs};
+    }
+    return figures;
+}
+
+Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+    Json json;
+    json["date"] = context.date;
+    json["host_name"] = context.hostName;
+    json["executable"] = context.executable;
+    json["num_cpus"] = context.cpuCount;
+    json["library_build_type"] = context.buildType;
+    json["device_library"] = context.deviceLibrary;
+    if (context.simulatorSettings) {
+        Json simulator = Json::object();
+        for (const auto &[name, value] : *context.simulatorSettings) {
+            simulator[name] = value;
+        }
+        json["simulator"] = simulator;
+    }
+    json["loop_count"] = context.settings.LoopCount;
+    json["csa_mode"] = CsaModeName(context.settings.CsaMode);
+    json["ad_buffer"] = AdBufferKindName(context.settings.AdBufferKind);
+    json["repeat"] = context.repeat;
+    json["warmup"] = context.warmup;
+    json["per_call"] = context.perCall;
+    if (context.deviceIndex) {
+        json["device_index"] = *context.deviceIndex;
+    }
+    Json ends = Json::array();
+    for (const speedtest::RunResult &run : runs) {
+        ends.push_back(RunEndName(run.end));
+    }
+    json["run_ends"] = ends;
+    return json;
+}
+
+Json IterationJson(const RunContext &context, const Entry &entry) {
+    const speedtest::TestResult &test = *entry.test;
+    const std::string name(speedtest::SpeedTestName(test.id));
+    const EntryFigures figures = FiguresOf(test);
+    Json json;
+    json["name"] = name;
+    json["family_index"] = speedtest::IndexOf(test.id);
+    json["per_family_instance_index"] = 0;
+    json["run_name"] = name;
+    json["run_type"] = "iteration";
+    json["repetitions"] = context.repeat;
+    json["repetition_index"] = entry.repetitionIndex;
+    json["threads"] = 1;
+    json["iterations"] = test.loopCount;
+    json["real_time"] = figures.realTime;
+    if (figures.cpuTime) {
+        json["cpu_time"] = *figures.cpuTime;
+    }
+    json["time_unit"] = "us";
+    json["errors"] = test.errors;
+    if (figures.perCall) {
+        json["min"] = figures.perCall->minMs;
+        json["median"] = figures.perCall->medianMs;
+        json["p99"] = figures.perCall->p99Ms;
+        json["max"] = figures.perCall->maxMs;
+    }
+    return json;
+}
+
+double Mean(const std::vector<double> &values) {
+    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The sample standard deviation (n - 1).
+double StandardDeviation(const std::vector<double> &values) {
+    if (values.size() < 2) {
+        return 0.0;
+    }
+    const double mean = Mean(values);
+    double squares = 0.0;
+    for (const double value : values) {
+        squares += (value - mean) * (value - mean);
+    }
+    return std::sqrt(squares / static_cast<double>(values.size() - 1));
+}
+
+double CoefficientOfVariation(const std::vector<double> &values) {
+    const double mean = Mean(values);
+    return mean == 0.0 ? 0.0 : StandardDeviation(values) / mean;
+}
+
+struct Aggregate {
+    std::string_view name;
+    std::string_view unit;
+    double (*statistic)(const std::vector<double> &);
+};
+
+double MedianOf(const std::vector<double> &values) {
+    return Median(values);
+}
+
+constexpr Aggregate kAggregates[] = {
+    {"mean", "time", Mean},
+    {"median", "time", MedianOf},
+    {"stddev", "time", StandardDeviation},
+    {"cv", "percentage", CoefficientOfVariation},
+};
+
+// The aggregates of one test over its runs, as Google Benchmark writes
+// them for repetitions: cv is a fraction, marked as a percentage.
+void AppendAggregates(Json &benchmarks, const RunContext &context,
+                      const std::vector<const speedtest::TestResult *> &tests) {
+    std::vector<double> realTimes;
+    std::vector<double> cpuTimes;
+    for (const speedtest::TestResult *test : tests) {
+        const EntryFigures figures = FiguresOf(*test);
+        realTimes.push_back(figures.realTime);
+        if (figures.cpuTime) {
+            cpuTimes.push_back(*figures.cpuTime);
+        }
+    }
+    const bool haveCpuTimes = cpuTimes.size() == realTimes.size();
+    const std::string name(speedtest::SpeedTestName(tests.front()->id));
+    for (const Aggregate &aggregate : kAggregates) {
+        Json json;
+        json["name"] = name + "_" + std::string(aggregate.name);
+        json["family_index"] = speedtest::IndexOf(tests.front()->id);
+        json["per_family_instance_index"] = 0;
+        json["run_name"] = name;
+        json["run_type"] = "aggregate";
+        json["repetitions"] = context.repeat;
+        json["threads"] = 1;
+        json["aggregate_name"] = aggregate.name;
+        json["aggregate_unit"] = aggregate.unit;
+        json["iterations"] = tests.size();
+        json["real_time"] = aggregate.statistic(realTimes);
+        if (haveCpuTimes) {
+            json["cpu_time"] = aggregate.statistic(cpuTimes);
+        }
+        json["time_unit"] = "us";
+        benchmarks.push_back(json);
+    }
+}
+
+// Every test's results, in run order.
+std::vector<Entry> EntriesOf(const std::vector<speedtest::RunResult> &runs) {
+    std::vector<Entry> entries;
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        for (const speedtest::TestResult &test : runs[run].tests) {
+            entries.push_back({&test, run});
+        }
+    }
+    return entries;
+}
+
+// A number as the JSON export writes it: the shortest text that reads back
+// the same double, with a full stop whatever the locale.
+std::string NumberText(double value) {
+    return Json(value).dump();
+}
+
+template <typename Integer> std::string IntegerText(Integer value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+std::string JsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+    const std::vector<Entry> entries = EntriesOf(runs);
+    std::array<std::vector<const speedtest::TestResult *>, speedtest::kSpeedTestCount> byTest;
+    for (const Entry &entry : entries) {
+        byTest[speedtest::IndexOf(entry.test->id)].push_back(entry.test);
+    }
+    Json benchmarks = Json::array();
+    for (const Entry &entry : entries) {
+        benchmarks.push_back(IterationJson(context, entry));
+        // A test's aggregates follow its last run, as in an interleaved
+        // Google Benchmark run.
+        const auto &ofTest = byTest[speedtest::IndexOf(entry.test->id)];
+        if (ofTest.size() >= 2 && ofTest.back() == entry.test) {
+            AppendAggregates(benchmarks, context, ofTest);
+        }
+    }
+    Json json;
+    json["context"] = ContextJson(context, runs);
+    json["benchmarks"] = benchmarks;
+    // Text from the machine (paths, host name) may hold bytes that are not
+    // UTF-8; they are written as U+FFFD rather than failing the export.
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string CsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+    constexpr std::string_view kLineEnd = "\r\n";
+    std::string csv = "name,run_name,run_type,repetitions,repetition_index,iterations,real_time,"
+                      "cpu_time,time_unit,errors,min,median,p99,max";
+    csv += kLineEnd;
+    for (const Entry &entry : EntriesOf(runs)) {
+        const speedtest::TestResult &test = *entry.test;
+        const EntryFigures figures = FiguresOf(test);
+        const std::string name(speedtest::SpeedTestName(test.id));
+        std::vector<std::string> fields = {name,
+                                           name,
+                                           "iteration",
+                                           IntegerText(context.repeat),
+                                           IntegerText(entry.repetitionIndex),
+                                           IntegerText(test.loopCount),
+                                           NumberText(figures.realTime),
+                                           figures.cpuTime ? NumberText(*figures.cpuTime) : "",
+                                           "us",
+                                           IntegerText(test.errors)};
+        for (const double value :
+             figures.perCall
+                 ? std::vector<double>{figures.perCall->minMs, figures.perCall->medianMs,
+                                       figures.perCall->p99Ms, figures.perCall->maxMs}
+                 : std::vector<double>{}) {
+            fields.push_back(NumberText(value));
+        }
+        fields.resize(14);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            csv += (i == 0 ? "" : ",") + CsvField(fields[i]);
+        }
+        csv += kLineEnd;
+    }
+    return csv;
+}
+
+} // namespace report

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What an export records about the machine and the device library; one
+// file per platform.
+namespace report {
+
+// Now, in local time, ISO 8601 with the offset from UTC
+// ("2026-12-15T10:04:05+01:00").
+std::string LocalDateText();
+
+std::string HostName();
+
+// The running program's own file.
+std::filesystem::path ExecutableFile();
+
+// The file the loader took the device library from, if it is loaded.
+std::optional<std::filesystem::path> LoadedDeviceLibrary();
+
+// The environment's variables whose names start with `prefix`, sorted by
+// name.
+std::vector<std::pair<std::string, std::string>> EnvironmentWithPrefix(const std::string &prefix);
+
+} // namespace report

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "report/export.h"
+#include "speedtest/pass_times.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// One picture of the spread of each test's times.
+namespace report {
+
+enum class PlotFormat { svg, png };
+
+// The format a file name asks for by its extension (either case).
+std::optional<PlotFormat> PlotFormatOf(const std::filesystem::path &path);
+
+// One row of the picture: a test's times, summed up.
+struct PlotRow {
+    std::string name;
+    std::uint64_t count = 0; // values
+    double minMs = 0;
+    double lowerQuartileMs = 0; // nearest rank
+    double medianMs = 0;        // the mean of the two middle values for an even count
+    double upperQuartileMs = 0; // nearest rank
+    double maxMs = 0;
+    std::vector<double> sampleMs; // at most kPlotSampleSize values, evenly spread over the ranks
+};
+
+inline constexpr std::size_t kPlotSampleSize = 800;
+
+// Needs at least one value.
+PlotRow PlotRowOf(std::string name, const speedtest::PassTimes &times);
+
+struct PlotData {
+    std::string title;
+    std::string subtitle;
+    std::string valueLabel; // what one value is ("one call", "one run's average")
+    std::vector<PlotRow> rows;
+};
+
+// A test's per-call times pooled over all runs; nothing (or nothing in
+// it) without per-call timing.
+using PooledTimesOf = std::function<const speedtest::PassTimes *(speedtest::TSpeedTestId)>;
+
+// Per test that ran, in catalogue order: its per-call times over all runs
+// when the run timed each call, else each run's average.
+PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+                    const PooledTimesOf &pooledTimesOf);
+
+// Whether this build can draw a picture (not on Windows, which has no Qt
+// here).
+bool PlotAvailable();
+
+// The picture as the bytes of an SVG or PNG file. Needs no display.
+// Throws std::runtime_error where PlotAvailable() is false.
+std::string RenderPlot(const PlotData &data, PlotFormat format);
+
+} // namespace report

@@ -1,0 +1,104 @@
+#include "report/plot.h"
+
+#include "speedtest/catalogue.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace report {
+
+std::optional<PlotFormat> PlotFormatOf(const std::filesystem::path &path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".svg") {
+        return PlotFormat::svg;
+    }
+    if (extension == ".png") {
+        return PlotFormat::png;
+    }
+    return std::nullopt;
+}
+
+PlotRow PlotRowOf(std::string name, const speedtest::PassTimes &times) {
+    PlotRow row;
+    row.name = std::move(name);
+    row.count = times.Count();
+    // The values at the given 1-based ranks, in increasing order, in one
+    // walk through the counts.
+    const auto atRanks = [&](const std::vector<std::uint64_t> &ranks) {
+        std::vector<double> values;
+        auto next = ranks.begin();
+        std::uint64_t upTo = 0;
+        for (const auto &[time, count] : times.Counts()) {
+            upTo += count;
+            for (; next != ranks.end() && *next <= upTo; ++next) {
+                values.push_back(time);
+            }
+        }
+        return values;
+    };
+    const std::uint64_t n = row.count;
+    const std::vector<double> quartiles = atRanks({(n + 3) / 4, (3 * n + 3) / 4});
+    const speedtest::PassSpread spread = times.Spread();
+    row.minMs = spread.minMs;
+    row.lowerQuartileMs = quartiles[0];
+    row.medianMs = spread.medianMs;
+    row.upperQuartileMs = quartiles[1];
+    row.maxMs = spread.maxMs;
+
+    const std::uint64_t samples = std::min<std::uint64_t>(n, kPlotSampleSize);
+    std::vector<std::uint64_t> ranks;
+    for (std::uint64_t i = 0; i < samples; ++i) {
+        ranks.push_back(samples == 1 ? 1 : 1 + i * (n - 1) / (samples - 1));
+    }
+    row.sampleMs = atRanks(ranks);
+    return row;
+}
+
+PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+                    const PooledTimesOf &pooledTimesOf) {
+    std::array<std::vector<double>, speedtest::kSpeedTestCount> averages;
+    for (const speedtest::RunResult &run : runs) {
+        for (const speedtest::TestResult &test : run.tests) {
+            averages[speedtest::IndexOf(test.id)].push_back(static_cast<double>(test.averageMs));
+        }
+    }
+    PlotData data;
+    bool perCall = false;
+    for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
+        const std::vector<double> &ofRuns = averages[speedtest::IndexOf(test.Id)];
+        if (ofRuns.empty()) {
+            continue;
+        }
+        const speedtest::PassTimes *pooled = pooledTimesOf ? pooledTimesOf(test.Id) : nullptr;
+        const bool hasPasses = pooled != nullptr && pooled->Count() > 0;
+        perCall = perCall || hasPasses;
+        speedtest::PassTimes runAverages;
+        runAverages.Add(ofRuns);
+        data.rows.push_back(PlotRowOf(std::string(speedtest::SpeedTestName(test.Id)),
+                                      hasPasses ? *pooled : runAverages));
+    }
+    const std::string runCount =
+        std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
+    data.title = perCall ? "Time per call (" + runCount + ")"
+                         : "Average time per call, per run (" + runCount + ")";
+    data.valueLabel = perCall ? "one call" : "one run's average";
+    data.subtitle = std::to_string(context.settings.LoopCount) + " loops";
+    if (context.warmup > 0) {
+        data.subtitle += ", " + std::to_string(context.warmup) + " warm-up passes";
+    }
+    data.subtitle += ", " + std::filesystem::path(context.deviceLibrary).filename().string();
+    if (context.simulatorSettings) {
+        data.subtitle += " (simulator";
+        for (const auto &[name, value] : *context.simulatorSettings) {
+            data.subtitle += ", " + name + "=" + value;
+        }
+        data.subtitle += ")";
+    }
+    data.subtitle += ", " + context.hostName + ", " + context.date;
+    return data;
+}
+
+} // namespace report

@@ -1,0 +1,173 @@
+#include "report/export.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <clocale>
+#include <cmath>
+
+namespace {
+
+using nlohmann::json;
+using speedtest::RunEnd;
+using speedtest::RunResult;
+using speedtest::TestResult;
+using speedtest::TSpeedTestId;
+using testing::ElementsAre;
+
+TestResult Result(TSpeedTestId id, long double averageMs, std::uint32_t errors = 0,
+                  std::optional<speedtest::PassSpread> perCall = std::nullopt) {
+    return TestResult{id, 4, averageMs, errors, {}, perCall, 0.01};
+}
+
+report::RunContext Context(unsigned repeat) {
+    report::RunContext context;
+    context.date = "2026-12-15T10:04:05+01:00";
+    context.hostName = "lab-7";
+    context.executable = "ostrel-speedtest-cli";
+    context.cpuCount = 2;
+    context.buildType = "release";
+    context.deviceLibrary = "/opt/ostrel/lib/libkorvan.so.1";
+    context.simulatorSettings = {{{"KORVAN_SIM_LATENCY", "usb-full-speed"}}};
+    context.settings.LoopCount = 4;
+    context.repeat = repeat;
+    context.perCall = true;
+    return context;
+}
+
+// Two runs of two tests; the first test with per-call times.
+std::vector<RunResult> TwoRuns() {
+    return {
+        RunResult{RunEnd::completed,
+                  {Result(TSpeedTestId::cbDACDirect1, 0.125L, 0, {{0.124, 0.1255, 0.5, 0.5}}),
+                   Result(TSpeedTestId::cbC3Scan, 1.0L, 0x10)}},
+        RunResult{RunEnd::completed,
+                  {Result(TSpeedTestId::cbDACDirect1, 0.375L, 0, {{0.37, 0.375, 0.38, 0.38}}),
+                   Result(TSpeedTestId::cbC3Scan, 2.0L)}},
+    };
+}
+
+std::vector<std::string> Names(const json &benchmarks) {
+    std::vector<std::string> names;
+    for (const json &entry : benchmarks) {
+        names.push_back(entry["name"].get<std::string>());
+    }
+    return names;
+}
+
+TEST(JsonExportTest, HoldsTheContextOfTheRun) {
+    const json context = json::parse(report::JsonExport(Context(2), TwoRuns()))["context"];
+    EXPECT_EQ(context["date"], "2026-12-15T10:04:05+01:00");
+    EXPECT_EQ(context["host_name"], "lab-7");
+    EXPECT_EQ(context["num_cpus"], 2);
+    EXPECT_EQ(context["library_build_type"], "release");
+    EXPECT_EQ(context["device_library"], "/opt/ostrel/lib/libkorvan.so.1");
+    EXPECT_EQ(context["simulator"], json({{"KORVAN_SIM_LATENCY", "usb-full-speed"}}));
+    EXPECT_EQ(context["loop_count"], 4);
+    EXPECT_EQ(context["csa_mode"], "global");
+    EXPECT_EQ(context["ad_buffer"], "dynamic");
+    EXPECT_EQ(context["repeat"], 2);
+    EXPECT_EQ(context["warmup"], 0);
+    EXPECT_EQ(context["per_call"], true);
+    EXPECT_EQ(context["run_ends"], json({"completed", "completed"}));
+    EXPECT_FALSE(context.contains("device_index"));
+}
+
+TEST(JsonExportTest, WritesOneEntryPerTestPerRunAndTheAggregatesAfterEachTestsLastRun) {
+    const json benchmarks = json::parse(report::JsonExport(Context(2), TwoRuns()))["benchmarks"];
+    EXPECT_THAT(Names(benchmarks),
+                ElementsAre("cbDACDirect1", "cbC3Scan", "cbDACDirect1", "cbDACDirect1_mean",
+                            "cbDACDirect1_median", "cbDACDirect1_stddev", "cbDACDirect1_cv",
+                            "cbC3Scan", "cbC3Scan_mean", "cbC3Scan_median", "cbC3Scan_stddev",
+                            "cbC3Scan_cv"));
+
+    const json &first = benchmarks[0];
+    EXPECT_EQ(first["run_name"], "cbDACDirect1");
+    EXPECT_EQ(first["run_type"], "iteration");
+    EXPECT_EQ(first["repetitions"], 2);
+    EXPECT_EQ(first["repetition_index"], 0);
+    EXPECT_EQ(first["iterations"], 4);
+    EXPECT_EQ(first["real_time"].get<double>(), 125.0);
+    EXPECT_DOUBLE_EQ(first["cpu_time"].get<double>(), 10.0);
+    EXPECT_EQ(first["time_unit"], "us");
+    EXPECT_EQ(first["errors"], 0);
+    // The per-call figures in microseconds.
+    EXPECT_DOUBLE_EQ(first["min"].get<double>(), 124.0);
+    EXPECT_DOUBLE_EQ(first["median"].get<double>(), 125.5);
+    EXPECT_DOUBLE_EQ(first["p99"].get<double>(), 500.0);
+    EXPECT_DOUBLE_EQ(first["max"].get<double>(), 500.0);
+
+    const json &c3 = benchmarks[1];
+    EXPECT_EQ(c3["errors"], 16);
+    EXPECT_FALSE(c3.contains("median")) << "no per-call figures without per-call times";
+    EXPECT_EQ(benchmarks[2]["repetition_index"], 1);
+
+    const json &mean = benchmarks[3];
+    EXPECT_EQ(mean["run_name"], "cbDACDirect1");
+    EXPECT_EQ(mean["run_type"], "aggregate");
+    EXPECT_EQ(mean["aggregate_name"], "mean");
+    EXPECT_EQ(mean["aggregate_unit"], "time");
+    EXPECT_EQ(mean["iterations"], 2);
+    EXPECT_DOUBLE_EQ(mean["real_time"].get<double>(), 250.0);
+    EXPECT_DOUBLE_EQ(benchmarks[4]["real_time"].get<double>(), 250.0);
+    EXPECT_NEAR(benchmarks[5]["real_time"].get<double>(), 250.0 / std::sqrt(2.0), 1e-9);
+    EXPECT_EQ(benchmarks[6]["aggregate_unit"], "percentage");
+    EXPECT_NEAR(benchmarks[6]["real_time"].get<double>(), 1.0 / std::sqrt(2.0), 1e-12);
+    EXPECT_DOUBLE_EQ(benchmarks[9]["real_time"].get<double>(), 1500.0);
+}
+
+TEST(JsonExportTest, WritesNoAggregatesForOneRun) {
+    std::vector<RunResult> runs = TwoRuns();
+    runs.pop_back();
+    const json benchmarks = json::parse(report::JsonExport(Context(1), runs))["benchmarks"];
+    EXPECT_THAT(Names(benchmarks), ElementsAre("cbDACDirect1", "cbC3Scan"));
+}
+
+TEST(JsonExportTest, WritesNumbersInFullWithAFullStopWhateverTheLocale) {
+    std::vector<RunResult> runs = {
+        RunResult{RunEnd::completed, {Result(TSpeedTestId::cbDACDirect1, 0.1234567890123456789L)}}};
+    const char *previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    }
+    const std::string text = report::JsonExport(Context(1), runs);
+    const std::string csv = report::CsvExport(Context(1), runs);
+    std::setlocale(LC_ALL, saved.c_str());
+
+    EXPECT_THAT(text, testing::HasSubstr("\"real_time\": 123.45678901234568,"));
+    EXPECT_THAT(csv, testing::HasSubstr(",123.45678901234568,"));
+    EXPECT_EQ(json::parse(text)["benchmarks"][0]["real_time"].get<double>(),
+              static_cast<double>(0.1234567890123456789L * 1000.0L));
+}
+
+TEST(JsonExportTest, ReplacesBytesThatAreNotUtf8) {
+    report::RunContext context = Context(1);
+    context.hostName = "lab\xff";
+    const json parsed = json::parse(report::JsonExport(context, {}));
+    EXPECT_EQ(parsed["context"]["host_name"], "lab\xef\xbf\xbd");
+    EXPECT_EQ(parsed["benchmarks"], json::array());
+}
+
+TEST(CsvExportTest, WritesAHeaderAndOneRowPerTestPerRun) {
+    EXPECT_EQ(
+        report::CsvExport(Context(2), TwoRuns()),
+        "name,run_name,run_type,repetitions,repetition_index,iterations,real_time,cpu_time,"
+        "time_unit,errors,min,median,p99,max\r\n"
+        "cbDACDirect1,cbDACDirect1,iteration,2,0,4,125.0,10.0,us,0,124.0,125.5,500.0,500.0\r\n"
+        "cbC3Scan,cbC3Scan,iteration,2,0,4,1000.0,10.0,us,16,,,,\r\n"
+        "cbDACDirect1,cbDACDirect1,iteration,2,1,4,375.0,10.0,us,0,370.0,375.0,380.0,380.0\r\n"
+        "cbC3Scan,cbC3Scan,iteration,2,1,4,2000.0,10.0,us,0,,,,\r\n");
+}
+
+TEST(CsvExportTest, QuotesFieldsAsRfc4180Says) {
+    EXPECT_EQ(report::CsvField("plain"), "plain");
+    EXPECT_EQ(report::CsvField(""), "");
+    EXPECT_EQ(report::CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(report::CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(report::CsvField("two\r\nlines"), "\"two\r\nlines\"");
+    EXPECT_EQ(report::CsvField("line\n"), "\"line\n\"");
+}
+
+} // namespace

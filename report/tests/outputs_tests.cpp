@@ -1,0 +1,121 @@
+#include "report/outputs.h"
+#include "report/plot.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Optional;
+
+struct OptionCase {
+    std::vector<std::pair<std::string, std::string>> options;
+    std::optional<std::string> problem; // a part of the text; nothing when accepted
+};
+
+class OutputOptionsTest : public testing::TestWithParam<OptionCase> {};
+
+// Each option's value is taken, then the options are checked together.
+TEST_P(OutputOptionsTest, AcceptsOrNamesTheProblem) {
+    report::OutputOptions options;
+    std::optional<std::string> problem;
+    for (const auto &[name, value] : GetParam().options) {
+        ASSERT_TRUE(report::IsOutputOption(name)) << name;
+        problem = report::SetOutputOption(options, name, value);
+        if (problem) {
+            break;
+        }
+    }
+    if (!problem) {
+        problem = report::CheckOutputOptions(options);
+    }
+    if (GetParam().problem) {
+        EXPECT_THAT(problem, Optional(HasSubstr(*GetParam().problem)));
+    } else {
+        EXPECT_EQ(problem, std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputOptionsTest,
+    testing::Values(OptionCase{{{"--export-json", "a.json"},
+                                {"--export-csv", "a.csv"},
+                                {"--compare", "a.json"},
+                                {"--fail-if-slower", "2.5"}},
+                               std::nullopt},
+                    OptionCase{{{"--fail-if-slower", "0"}, {"--compare", "b.json"}}, std::nullopt},
+                    OptionCase{{{"--export-json", ""}}, "option --export-json needs a value"},
+                    OptionCase{{{"--fail-if-slower", "5"}}, "--fail-if-slower needs --compare"},
+                    OptionCase{{{"--fail-if-slower", "-1"}}, "bad --fail-if-slower value '-1'"},
+                    OptionCase{{{"--fail-if-slower", "5%"}}, "bad --fail-if-slower value '5%'"},
+                    OptionCase{{{"--fail-if-slower", "nan"}}, "bad --fail-if-slower value"},
+                    OptionCase{{{"--fail-if-slower", "2,5"}}, "bad --fail-if-slower value '2,5'"},
+                    OptionCase{{{"--export-json", "."}}, "--export-json file '.' is a folder"},
+                    OptionCase{{{"--export-json", "same.out"}, {"--export-csv", "./same.out"}},
+                               "--export-json and --export-csv name the same file 'same.out'"}));
+
+TEST(OutputOptionsTest, TakesAPlotBySvgOrPngWhereThisBuildDraws) {
+    report::OutputOptions options;
+    if (!report::PlotAvailable()) {
+        EXPECT_THAT(report::SetOutputOption(options, "--plot", "p.svg"),
+                    Optional(HasSubstr("not available in this build")));
+        EXPECT_THAT(report::OutputOptionsHelp(), HasSubstr("not available in this build"));
+        return;
+    }
+    EXPECT_EQ(report::SetOutputOption(options, "--plot", "p.SVG"), std::nullopt);
+    EXPECT_EQ(report::SetOutputOption(options, "--plot", "p.png"), std::nullopt);
+    EXPECT_THAT(report::SetOutputOption(options, "--plot", "p.pdf"),
+                Optional(HasSubstr("'p.pdf' must end in .svg or .png")));
+    EXPECT_THAT(report::OutputOptionsHelp(), HasSubstr("--plot FILE"));
+}
+
+class WriteOutputsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / "report-outputs-test";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    static std::vector<speedtest::RunResult> Runs(long double averageMs) {
+        return {{speedtest::RunEnd::completed,
+                 {{speedtest::TSpeedTestId::cbDACDirect1, 10, averageMs, 0, {}, {}, 0.1}}}};
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(WriteOutputsTest, WritesEveryFileItCanAndNamesTheOthers) {
+    report::OutputOptions options;
+    options.exportJson = folder_ / "missing-folder" / "out.json";
+    options.exportCsv = folder_ / "out.csv";
+    const auto done = report::WriteOutputs(options, std::nullopt, {}, Runs(0.125L), {}, ".");
+    ASSERT_EQ(done.errors.size(), 1u);
+    EXPECT_THAT(done.errors[0], HasSubstr("cannot write '" + options.exportJson->string() + "': "));
+    EXPECT_TRUE(fs::is_regular_file(*options.exportCsv));
+    EXPECT_EQ(done.comparisonText, "");
+    EXPECT_EQ(done.slowerText, "");
+}
+
+TEST_F(WriteOutputsTest, ComparesWithTheBaselineAndNamesTheSlowerTests) {
+    report::OutputOptions options;
+    options.compare = "base.json";
+    options.failIfSlowerPercent = 5;
+    const report::Baseline baseline = {{"cbDACDirect1", {100.0}}};
+
+    const auto slower = report::WriteOutputs(options, baseline, {}, Runs(0.125L), {}, ",");
+    EXPECT_THAT(slower.comparisonText, HasSubstr("Compared with base.json"));
+    EXPECT_EQ(slower.slowerText,
+              "slower than the baseline by more than 5%: cbDACDirect1 (+25,00%)");
+
+    const auto within = report::WriteOutputs(options, baseline, {}, Runs(0.104L), {}, ",");
+    EXPECT_EQ(within.slowerText, "");
+}
+
+} // namespace

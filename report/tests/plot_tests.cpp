@@ -1,0 +1,139 @@
+#include "report/plot.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSvgRenderer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using speedtest::TSpeedTestId;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// Two tests in one run: 1000 calls of 0.125 ms, and 999 of 1 ms with one
+// of 3 ms.
+std::vector<speedtest::RunResult> OneRun() {
+    return {{speedtest::RunEnd::completed,
+             {{TSpeedTestId::cbDACDirect1, 1000, 0.125L, 0, {}, {}, 0.1},
+              {TSpeedTestId::cbGetScanV, 1000, 1.002L, 0, {}, {}, 0.1}}}};
+}
+
+speedtest::PassTimes Times(std::vector<double> passMs) {
+    speedtest::PassTimes times;
+    times.Add(passMs);
+    return times;
+}
+
+std::vector<double> Repeated(double value, std::size_t count) {
+    return std::vector<double>(count, value);
+}
+
+const speedtest::PassTimes *PerCall(TSpeedTestId id) {
+    static const speedtest::PassTimes dacDirect = Times(Repeated(0.125, 1000));
+    static const speedtest::PassTimes getScan = [] {
+        std::vector<double> calls = Repeated(1.0, 999);
+        calls.push_back(3.0);
+        return Times(calls);
+    }();
+    return id == TSpeedTestId::cbDACDirect1 ? &dacDirect : &getScan;
+}
+
+report::RunContext Context() {
+    report::RunContext context;
+    context.settings.LoopCount = 1000;
+    context.deviceLibrary = "/opt/lib/libkorvan.so.1";
+    context.simulatorSettings = {{{"KORVAN_SIM_LATENCY", "usb-full-speed"}}};
+    context.hostName = "lab-7";
+    context.date = "2026-12-15T10:04:05+01:00";
+    return context;
+}
+
+TEST(PlotFormatTest, FollowsTheExtension) {
+    EXPECT_EQ(report::PlotFormatOf("a/b.svg"), report::PlotFormat::svg);
+    EXPECT_EQ(report::PlotFormatOf("B.PNG"), report::PlotFormat::png);
+    EXPECT_EQ(report::PlotFormatOf("plot.pdf"), std::nullopt);
+    EXPECT_EQ(report::PlotFormatOf("svg"), std::nullopt);
+}
+
+TEST(PlotRowTest, SumsUpTheTimesByRank) {
+    const report::PlotRow row = report::PlotRowOf("t", Times({9, 2, 1, 2, 2, 4, 2, 9, 1, 2}));
+    EXPECT_EQ(row.count, 10u);
+    EXPECT_EQ(row.minMs, 1.0);
+    EXPECT_EQ(row.lowerQuartileMs, 2.0); // rank 3
+    EXPECT_EQ(row.medianMs, 2.0);        // ranks 5 and 6
+    EXPECT_EQ(row.upperQuartileMs, 4.0); // rank 8
+    EXPECT_EQ(row.maxMs, 9.0);
+    EXPECT_THAT(row.sampleMs, ElementsAre(1, 1, 2, 2, 2, 2, 2, 4, 9, 9));
+
+    const report::PlotRow even = report::PlotRowOf("t", Times({1, 3}));
+    EXPECT_EQ(even.medianMs, 2.0);
+
+    std::vector<double> manyTimes = Repeated(1.0, 100000);
+    manyTimes.push_back(5.0);
+    const report::PlotRow many = report::PlotRowOf("t", Times(manyTimes));
+    EXPECT_EQ(many.sampleMs.size(), report::kPlotSampleSize);
+    EXPECT_EQ(many.sampleMs.front(), 1.0);
+    EXPECT_EQ(many.sampleMs.back(), 5.0) << "the slowest value is in the sample";
+}
+
+TEST(PlotDataTest, TakesPooledPerCallTimesOrElseEachRunsAverage) {
+    auto runs = OneRun();
+    runs.push_back(runs.front());
+    const report::PlotData perCall = report::PlotDataOf(Context(), runs, PerCall);
+    ASSERT_EQ(perCall.rows.size(), 2u);
+    EXPECT_EQ(perCall.rows[0].name, "cbDACDirect1");
+    EXPECT_EQ(perCall.rows[1].count, 1000u);
+    EXPECT_EQ(perCall.rows[1].maxMs, 3.0);
+    EXPECT_EQ(perCall.title, "Time per call (2 runs)");
+    EXPECT_THAT(perCall.subtitle, HasSubstr("1000 loops, libkorvan.so.1 (simulator, "
+                                            "KORVAN_SIM_LATENCY=usb-full-speed)"));
+
+    const report::PlotData averages = report::PlotDataOf(Context(), runs, {});
+    EXPECT_EQ(averages.rows[1].count, 2u);
+    EXPECT_EQ(averages.rows[1].medianMs, static_cast<double>(1.002L));
+    EXPECT_EQ(averages.title, "Average time per call, per run (2 runs)");
+}
+
+TEST(PlotTest, DrawsAWellFormedSvgWithEveryTestNamed) {
+    const std::string svg = report::RenderPlot(report::PlotDataOf(Context(), OneRun(), PerCall),
+                                               report::PlotFormat::svg);
+    QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+    EXPECT_TRUE(renderer.isValid());
+    EXPECT_EQ(renderer.viewBoxF(), QRectF(0, 0, 1000, 84 + 2 * 40 + 84));
+    EXPECT_THAT(svg, HasSubstr("<title>Time per call (1 run)</title>"));
+    EXPECT_THAT(svg, HasSubstr(">cbDACDirect1</text>"));
+    EXPECT_THAT(svg, HasSubstr(">cbGetScanV</text>"));
+    EXPECT_THAT(svg, HasSubstr(">milliseconds (logarithmic)</text>"))
+        << "3 ms against 0.125 ms: a logarithmic axis";
+}
+
+TEST(PlotTest, DrawsAPngWithMoreThanABackground) {
+    const std::string png = report::RenderPlot(report::PlotDataOf(Context(), OneRun(), PerCall),
+                                               report::PlotFormat::png);
+    QImage image;
+    ASSERT_TRUE(
+        image.loadFromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG"));
+    EXPECT_EQ(image.size(), QSize(2000, 2 * (84 + 2 * 40 + 84)));
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 10u);
+}
+
+TEST(PlotTest, DrawsTestsWithASingleValueEachOnALinearAxis) {
+    const std::string svg =
+        report::RenderPlot(report::PlotDataOf(Context(), OneRun(), {}), report::PlotFormat::svg);
+    EXPECT_TRUE(QSvgRenderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size()))).isValid());
+    EXPECT_THAT(svg, HasSubstr(">milliseconds</text>"));
+}
+
+} // namespace
