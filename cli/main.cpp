@@ -4,6 +4,7 @@
 #include "cli/output.h"
 #include "cli/summary.h"
 #include "device/library.h"
+#include "platform/decimal_separator.h"
 #include "platform/terminal.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@ enum ExitStatus {
     kError = 1,
     kUsageError = 2,
     kEndedEarly = 3,
+    kSlower = 4,
     kNoDeviceLibrary = 6,
 };
 
@@ -75,7 +78,40 @@ speedtest::RunResult RunOnce(const speedtest::TRunSettings &settings,
     }
 }
 
-int Run(const cli::Options &options) {
+// After the runs' lines: the files asked for and the comparison with the
+// baseline, and the exit status they lead to. A file not written makes it
+// 1; a test slower than --fail-if-slower allows makes it 4, but only where
+// the runs would give 0.
+int FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
+                  const speedtest::TRunSettings &settings,
+                  const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
+                  int status, std::string_view executable) {
+    const report::RunContext context = report::ContextOfThisRun(
+        {settings, options.repeat, options.warmupPasses, options.perCall, options.device},
+        executable);
+    const report::OutputsDone done = report::WriteOutputs(
+        options.outputs, baseline, context, results,
+        [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); },
+        platform::UserDecimalSeparator());
+    try {
+        cli::WriteOutput(done.comparisonText);
+    } catch (const cli::OutputError &error) {
+        return OutputError(error);
+    }
+    for (const std::string &error : done.errors) {
+        cli::WriteError(std::string(kProgram) + ": " + error);
+    }
+    if (status != kCompleted || !done.errors.empty()) {
+        return done.errors.empty() ? status : kError;
+    }
+    if (!done.slowerText.empty()) {
+        cli::WriteError(std::string(kProgram) + ": " + done.slowerText);
+        return kSlower;
+    }
+    return kCompleted;
+}
+
+int Run(const cli::Options &options, std::string_view executable) {
     // Before anything is written: a missing or incompatible library must
     // not end a run half-way. The problem's file and folder names come from
     // the environment: each line is written escaped.
@@ -93,6 +129,15 @@ int Run(const cli::Options &options) {
     } catch (const std::exception &error) {
         return RunError(error);
     }
+    // A bad baseline is known before the runs take their time.
+    std::optional<report::Baseline> baseline;
+    if (options.outputs.compare) {
+        try {
+            baseline = report::ReadBaseline(*options.outputs.compare);
+        } catch (const report::BaselineError &error) {
+            return UsageError(error.what());
+        }
+    }
     const speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
@@ -102,6 +147,7 @@ int Run(const cli::Options &options) {
     // follows the runs.
     std::vector<speedtest::RunResult> results;
     cli::PooledPasses pooled;
+    int status = kCompleted;
     try {
         for (std::size_t run = 1; run <= options.repeat; ++run) {
             const std::string runLabel =
@@ -110,9 +156,7 @@ int Run(const cli::Options &options) {
                     : "run " + std::to_string(run) + "/" + std::to_string(options.repeat) + ", ";
             cli::StandardOutputSink sink(progress, testCount, runLabel);
             speedtest::RunResult result = RunOnce(settings, runOptions, sink);
-            if (result.end != speedtest::RunEnd::completed) {
-                return kEndedEarly; // no later run, no summary
-            }
+            const bool completed = result.end == speedtest::RunEnd::completed;
             // The pass times live on pooled; letting each run's go keeps
             // memory from growing with runs times loops.
             pooled.Add(result);
@@ -120,8 +164,12 @@ int Run(const cli::Options &options) {
                 test.passMs = {};
             }
             results.push_back(std::move(result));
+            if (!completed) {
+                status = kEndedEarly; // no later run, no summary
+                break;
+            }
         }
-        if (results.size() >= 2) {
+        if (status == kCompleted && results.size() >= 2) {
             std::string text;
             for (const std::string &line : cli::SummaryLines(results, pooled)) {
                 text += line + "\n";
@@ -131,9 +179,13 @@ int Run(const cli::Options &options) {
     } catch (const cli::OutputError &error) {
         return OutputError(error);
     } catch (const std::exception &error) {
-        return RunError(error);
+        status = RunError(error);
     }
-    return kCompleted;
+    // Runs that failed before any finished leave the files as they were.
+    if (!options.outputs.Any() || results.empty()) {
+        return status;
+    }
+    return FinishOutputs(options, baseline, settings, results, pooled, status, executable);
 }
 
 // --help, --version and --list: their text on standard output.
@@ -165,5 +217,5 @@ int main(int argc, char **argv) {
     case cli::Action::run:
         break;
     }
-    return Run(options);
+    return Run(options, argv[0]);
 }

@@ -48,7 +48,8 @@ SplitOption(std::string_view argument) {
 
 bool TakesValue(std::string_view name) {
     return name == "--loops" || name == "--csa" || name == "--ad-buffer" || name == "--test" ||
-           name == "--warmup" || name == "--repeat" || name == "--device";
+           name == "--warmup" || name == "--repeat" || name == "--device" ||
+           report::IsOutputOption(name);
 }
 
 bool IsFlag(std::string_view name) {
@@ -131,6 +132,10 @@ std::optional<UsageError> Apply(std::string_view name, std::string_view value, O
         options.tests.push_back(*id);
     } else if (name == "--warmup" || name == "--repeat" || name == "--device") {
         return ApplyNumber(name, value, options);
+    } else if (report::IsOutputOption(name)) {
+        if (auto problem = report::SetOutputOption(options.outputs, name, value)) {
+            return UsageError{*problem};
+        }
     } else if (name == "--all") {
         options.allTests = true;
     } else if (name == "--per-call") {
@@ -180,6 +185,9 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_vie
     if (options.allTests && !options.tests.empty()) {
         return UsageError{"options --all and --test cannot be combined"};
     }
+    if (auto problem = report::CheckOutputOptions(options.outputs)) {
+        return UsageError{*problem};
+    }
     return options;
 }
 
@@ -205,6 +213,8 @@ speedtest::RunOptions RunOptionsFrom(const Options &options) {
     runOptions.warmupPasses = options.warmupPasses;
     runOptions.perCall = options.perCall;
     runOptions.device = options.device;
+    // The exports hold the processor time per pass, as Google Benchmark's do.
+    runOptions.cpuTime = options.outputs.Any();
     return runOptions;
 }
 
@@ -236,6 +246,8 @@ std::string UsageText(std::string_view program) {
            "  --help                   show this help and exit\n"
            "  --version                show the version and exit\n"
            "  --                       end of the options (nothing may follow)\n"
+           "\n" +
+           report::OutputOptionsHelp() +
            "\n"
            "An option given twice counts as given last. A value may follow its option\n"
            "as the next argument or after '=' (--loops=10); a next argument that begins\n"
@@ -249,7 +261,12 @@ std::string UsageText(std::string_view program) {
            "  3  the run ended early: no single device found (at INDEX, with --device), or\n"
            "     the C3 test stopped on a failed read, in its warm-up or its loop; with\n"
            "     --repeat, no later run follows and no summary is written\n"
-           "  6  the device library is missing or lacks operations\n";
+           "  4  --fail-if-slower found a test slower than the baseline; given only where\n"
+           "     the status would otherwise be 0: 1 and 3 come first\n"
+           "  6  the device library is missing or lacks operations\n"
+           "A file of --export-json, --export-csv or --plot that cannot be written is\n"
+           "named on standard error after the run's lines, and the status is 1. A bad\n"
+           "--compare baseline (missing, not JSON, not an export) is a usage error.\n";
 }
 
 std::string TestListText() {

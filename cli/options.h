@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/outputs.h"
 #include "speedtest/run.h"
 #include "speedtest/types.h"
 
@@ -27,6 +28,7 @@ struct Options {
     std::uint16_t warmupPasses = 0;
     std::uint16_t repeat = 1;           // runs, back to back
     std::optional<std::int32_t> device; // the index to resolve instead of the only device
+    report::OutputOptions outputs;      // exports, comparison and plot after the runs
 };
 
 // A command line that cannot be followed; the text names the problem.
