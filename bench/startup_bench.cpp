@@ -133,7 +133,8 @@ int main(int argc, char **argv) {
     }};
     try {
         for (int round = -kWarmUpRounds; round < rounds; ++round) {
-            const auto first = static_cast<std::size_t>(round + kWarmUpRounds);
+            const int roundsDone = round + kWarmUpRounds;
+            const auto first = static_cast<std::size_t>(roundsDone);
             for (std::size_t k = 0; k < probes.size(); ++k) {
                 Probe &probe = probes[(first + k) % probes.size()];
                 const double time = MillisecondsToShown(probe.path);

@@ -198,10 +198,8 @@ int Show(const std::string &text) {
     return kCompleted;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+// The program's work; `executable` is how it was started (argv[0]).
+int Main(std::string_view executable, const std::vector<std::string_view> &arguments) {
     const auto parsed = cli::ParseOptions(arguments);
     if (const auto *error = std::get_if<cli::UsageError>(&parsed)) {
         return UsageError(error->message);
@@ -217,5 +215,18 @@ int main(int argc, char **argv) {
     case cli::Action::run:
         break;
     }
-    return Run(options, argv[0]);
+    return Run(options, executable);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return Main(argv[0], std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception &error) {
+        // Running out of memory, in practice: said, where an escaping
+        // exception would abort the program.
+        cli::WriteError(std::string(kProgram) + ": " + error.what());
+        return kError;
+    }
 }

@@ -15,8 +15,3 @@ function(ostrel_warnings target)
     endif()
   endif()
 endfunction()
-
-# C sources take the subset that applies to C.
-function(ostrel_c_warnings target)
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic>)
-endfunction()

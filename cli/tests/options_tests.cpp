@@ -14,7 +14,7 @@ using cli::ParseOptions;
 using cli::UsageError;
 using speedtest::TSpeedTestId;
 
-Options Parsed(std::vector<std::string_view> arguments) {
+Options Parsed(const std::vector<std::string_view> &arguments) {
     const auto parsed = ParseOptions(arguments);
     if (const auto *error = std::get_if<UsageError>(&parsed)) {
         ADD_FAILURE() << "unexpected usage error: " << error->message;

@@ -11,20 +11,20 @@ namespace korvan_sim {
 
 // The operations of device/korvan.h, in the order of the header.
 enum class Operation : std::uint8_t {
-    GetDevices,
-    CloseDevice,
-    ResolveDeviceIndex,
-    DacDirect,
-    DacSetBoardRange,
-    DioReadAll,
-    DioWriteAll,
-    AdcGetScanV,
-    AdcCsaInitFastScanV,
-    AdcCsaGetFastScanV,
-    AdcCsaResetFastScanV,
-    CtrStartOutputFreq,
-    GenericVendorRead,
-    GenericVendorWrite,
+    getDevices,
+    closeDevice,
+    resolveDeviceIndex,
+    dacDirect,
+    dacSetBoardRange,
+    dioReadAll,
+    dioWriteAll,
+    adcGetScanV,
+    adcCsaInitFastScanV,
+    adcCsaGetFastScanV,
+    adcCsaResetFastScanV,
+    ctrStartOutputFreq,
+    genericVendorRead,
+    genericVendorWrite,
 };
 
 inline constexpr std::size_t kOperationCount = 14;

@@ -66,16 +66,16 @@ std::string Message(std::string_view variable, std::string_view value, std::stri
 } // namespace
 
 Latency Latency::UsbHighSpeed() noexcept {
-    return {Kind::BusFrames, microseconds(125)};
+    return {Kind::busFrames, microseconds(125)};
 }
 Latency Latency::UsbFullSpeed() noexcept {
-    return {Kind::BusFrames, milliseconds(1)};
+    return {Kind::busFrames, milliseconds(1)};
 }
 Latency Latency::NoTime() noexcept {
-    return {Kind::None, nanoseconds(0)};
+    return {Kind::none, nanoseconds(0)};
 }
 Latency Latency::Fixed(nanoseconds perTransfer) noexcept {
-    return {Kind::FixedPerTransfer, perTransfer};
+    return {Kind::fixedPerTransfer, perTransfer};
 }
 
 std::optional<int> ParseDevices(std::string_view text) {

@@ -18,12 +18,12 @@ namespace korvan_sim {
 // How long each USB control transfer takes.
 struct Latency {
     enum class Kind : std::uint8_t {
-        BusFrames,        // completes at the first frame boundary after the processing time
-        FixedPerTransfer, // takes exactly `period`, whatever the operation
-        None,             // takes no time
+        busFrames,        // completes at the first frame boundary after the processing time
+        fixedPerTransfer, // takes exactly `period`, whatever the operation
+        none,             // takes no time
     };
-    Kind kind = Kind::BusFrames;
-    // The frame period (BusFrames) or the time per transfer (FixedPerTransfer).
+    Kind kind = Kind::busFrames;
+    // The frame period (busFrames) or the time per transfer (fixedPerTransfer).
     std::chrono::nanoseconds period{0};
 
     static Latency UsbHighSpeed() noexcept; // 125 us microframes

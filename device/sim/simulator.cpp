@@ -85,7 +85,7 @@ Simulator::Call Simulator::Begin(Operation operation) {
         Unplug();
     }
     call.faulted = faults_.Fails(operation, number);
-    if (!enumerated_ && operation != Operation::GetDevices) {
+    if (!enumerated_ && operation != Operation::getDevices) {
         Enumerate(call);
     }
     return call;
@@ -103,12 +103,12 @@ void Simulator::Finish(const Call &call, std::int64_t result) {
 void Simulator::AddTransfer(Call &call, nanoseconds processing) const {
     const Latency &latency = settings_.latency;
     switch (latency.kind) {
-    case Latency::Kind::None:
+    case Latency::Kind::none:
         return;
-    case Latency::Kind::FixedPerTransfer:
+    case Latency::Kind::fixedPerTransfer:
         call.end += latency.period;
         return;
-    case Latency::Kind::BusFrames: {
+    case Latency::Kind::busFrames: {
         const std::int64_t ready =
             std::max<std::int64_t>((call.end + processing - epoch_).count(), 0);
         const std::int64_t period = latency.period.count();
@@ -152,7 +152,7 @@ std::int32_t Simulator::OpenIndex(std::int32_t device) const {
 
 std::uint32_t Simulator::GetDevices() {
     return Serve(
-        Operation::GetDevices, status::kInjectedFault, [] { return std::string(); },
+        Operation::getDevices, status::kInjectedFault, [] { return std::string(); },
         [&](Call &call) -> std::uint32_t {
             Enumerate(call);
             return status::kOk;
@@ -162,7 +162,7 @@ std::uint32_t Simulator::GetDevices() {
 std::uint32_t Simulator::CloseDevice(std::int32_t device) {
     // Closing works on the bus's list of open indices, not on a device.
     return Serve(
-        Operation::CloseDevice, status::kInjectedFault, [&] { return DecimalText(device); },
+        Operation::closeDevice, status::kInjectedFault, [&] { return DecimalText(device); },
         [&](Call &) -> std::uint32_t {
             const std::int32_t index = OpenIndex(device);
             if (index < 0) {
@@ -175,7 +175,7 @@ std::uint32_t Simulator::CloseDevice(std::int32_t device) {
 
 std::int32_t Simulator::ResolveDeviceIndex(std::int32_t device) {
     return Serve(
-        Operation::ResolveDeviceIndex, std::int32_t{NO_DEVICE}, [&] { return DecimalText(device); },
+        Operation::resolveDeviceIndex, std::int32_t{NO_DEVICE}, [&] { return DecimalText(device); },
         [&](Call &) -> std::int32_t {
             const std::int32_t index = OpenIndex(device);
             return index < 0 ? NO_DEVICE : index;
@@ -185,7 +185,7 @@ std::int32_t Simulator::ResolveDeviceIndex(std::int32_t device) {
 std::uint32_t Simulator::DacDirect(std::int32_t device, std::uint16_t channel,
                                    std::uint16_t counts) {
     return ServeOnDevice(
-        Operation::DacDirect, device,
+        Operation::dacDirect, device,
         [&] {
             return Join({DecimalText(device), DecimalText(channel), DecimalText(counts)});
         },
@@ -201,7 +201,7 @@ std::uint32_t Simulator::DacDirect(std::int32_t device, std::uint16_t channel,
 
 std::uint32_t Simulator::DacSetBoardRange(std::int32_t device, std::uint32_t rangeCode) {
     return ServeOnDevice(
-        Operation::DacSetBoardRange, device,
+        Operation::dacSetBoardRange, device,
         [&] {
             return Join({DecimalText(device), DecimalText(rangeCode)});
         },
@@ -217,7 +217,7 @@ std::uint32_t Simulator::DacSetBoardRange(std::int32_t device, std::uint32_t ran
 
 std::uint32_t Simulator::DioReadAll(std::int32_t device, void *data) {
     return ServeOnDevice(
-        Operation::DioReadAll, device,
+        Operation::dioReadAll, device,
         [&] {
             return Join({DecimalText(device), OutAreaText(data)});
         },
@@ -233,7 +233,7 @@ std::uint32_t Simulator::DioReadAll(std::int32_t device, void *data) {
 
 std::uint32_t Simulator::DioWriteAll(std::int32_t device, const void *data) {
     return ServeOnDevice(
-        Operation::DioWriteAll, device,
+        Operation::dioWriteAll, device,
         [&] {
             return Join({DecimalText(device), InAreaText(data, kDigitalBytes, true)});
         },
@@ -249,7 +249,7 @@ std::uint32_t Simulator::DioWriteAll(std::int32_t device, const void *data) {
 
 std::uint32_t Simulator::AdcGetScanV(std::int32_t device, double *volts) {
     return ServeOnDevice(
-        Operation::AdcGetScanV, device,
+        Operation::adcGetScanV, device,
         [&] {
             return Join({DecimalText(device), OutAreaText(volts)});
         },
@@ -266,7 +266,7 @@ std::uint32_t Simulator::AdcGetScanV(std::int32_t device, double *volts) {
 
 std::uint32_t Simulator::AdcCsaInitFastScanV(std::int32_t device) {
     return ServeOnDevice(
-        Operation::AdcCsaInitFastScanV, device, [&] { return DecimalText(device); },
+        Operation::adcCsaInitFastScanV, device, [&] { return DecimalText(device); },
         [&](DeviceState &state, Call &call) -> std::uint32_t {
             state.fastScanning = true;
             AddTransfer(call, kConfigureFastScan);
@@ -277,7 +277,7 @@ std::uint32_t Simulator::AdcCsaInitFastScanV(std::int32_t device) {
 
 std::uint32_t Simulator::AdcCsaGetFastScanV(std::int32_t device, double *volts) {
     return ServeOnDevice(
-        Operation::AdcCsaGetFastScanV, device,
+        Operation::adcCsaGetFastScanV, device,
         [&] {
             return Join({DecimalText(device), OutAreaText(volts)});
         },
@@ -296,7 +296,7 @@ std::uint32_t Simulator::AdcCsaGetFastScanV(std::int32_t device, double *volts) 
 
 std::uint32_t Simulator::AdcCsaResetFastScanV(std::int32_t device) {
     return ServeOnDevice(
-        Operation::AdcCsaResetFastScanV, device, [&] { return DecimalText(device); },
+        Operation::adcCsaResetFastScanV, device, [&] { return DecimalText(device); },
         [&](DeviceState &state, Call &call) -> std::uint32_t {
             state.fastScanning = false;
             AddTransfer(call, kStopFastScan);
@@ -306,7 +306,7 @@ std::uint32_t Simulator::AdcCsaResetFastScanV(std::int32_t device) {
 
 std::uint32_t Simulator::CtrStartOutputFreq(std::int32_t device, std::uint32_t block, double *hz) {
     return ServeOnDevice(
-        Operation::CtrStartOutputFreq, device,
+        Operation::ctrStartOutputFreq, device,
         [&] {
             return Join({DecimalText(device), DecimalText(block), HzRefText(hz)});
         },
@@ -329,7 +329,7 @@ std::uint32_t Simulator::GenericVendorRead(std::int32_t device, std::uint8_t req
                                            std::uint16_t value, std::uint16_t index,
                                            std::uint32_t *size, void *data) {
     return ServeOnDevice(
-        Operation::GenericVendorRead, device,
+        Operation::genericVendorRead, device,
         [&] {
             return Join({DecimalText(device), RequestText(request), DecimalText(value),
                          DecimalText(index), SizeRefText(size), OutAreaText(data)});
@@ -359,7 +359,7 @@ std::uint32_t Simulator::GenericVendorWrite(std::int32_t device, std::uint8_t re
                                             std::uint16_t value, std::uint16_t index,
                                             std::uint32_t size, const void *data) {
     return ServeOnDevice(
-        Operation::GenericVendorWrite, device,
+        Operation::genericVendorWrite, device,
         [&] {
             return Join({DecimalText(device), RequestText(request), DecimalText(value),
                          DecimalText(index), DecimalText(size),

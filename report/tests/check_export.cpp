@@ -112,7 +112,7 @@ void Expect(bool holds, const std::string &what) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int Check(int argc, char **argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: report_check_export LINES JSON CSV\n");
         return 2;
@@ -173,4 +173,14 @@ int main(int argc, char **argv) {
         std::printf("%zu results agree with the lines\n", lines.size());
     }
     return failures == 0 ? 0 : 1;
+}
+
+int main(int argc, char **argv) {
+    try {
+        return Check(argc, argv);
+    } catch (const std::exception &error) {
+        // A file that is no export (JSON that does not parse, a missing field).
+        std::fprintf(stderr, "report_check_export: %s\n", error.what());
+        return 1;
+    }
 }

@@ -14,9 +14,9 @@ using report::BaselineError;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-Baseline Times(std::vector<std::pair<std::string, std::vector<double>>> tests) {
+Baseline Times(const std::vector<std::pair<std::string, std::vector<double>>> &tests) {
     Baseline baseline;
-    for (auto &[name, times] : tests) {
+    for (const auto &[name, times] : tests) {
         baseline.push_back({name, times});
     }
     return baseline;

@@ -77,24 +77,24 @@ TEST(OutputOptionsTest, TakesAPlotBySvgOrPngWhereThisBuildDraws) {
 class WriteOutputsTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / "report-outputs-test";
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        folder = fs::temp_directory_path() / "report-outputs-test";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override { fs::remove_all(folder); }
 
     static std::vector<speedtest::RunResult> Runs(long double averageMs) {
         return {{speedtest::RunEnd::completed,
                  {{speedtest::TSpeedTestId::cbDACDirect1, 10, averageMs, 0, {}, {}, 0.1}}}};
     }
 
-    fs::path folder_;
+    fs::path folder;
 };
 
 TEST_F(WriteOutputsTest, WritesEveryFileItCanAndNamesTheOthers) {
     report::OutputOptions options;
-    options.exportJson = folder_ / "missing-folder" / "out.json";
-    options.exportCsv = folder_ / "out.csv";
+    options.exportJson = folder / "missing-folder" / "out.json";
+    options.exportCsv = folder / "out.csv";
     const auto done = report::WriteOutputs(options, std::nullopt, {}, Runs(0.125L), {}, ".");
     ASSERT_EQ(done.errors.size(), 1u);
     EXPECT_THAT(done.errors[0], HasSubstr("cannot write '" + options.exportJson->string() + "': "));

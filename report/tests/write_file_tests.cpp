@@ -21,13 +21,13 @@ using testing::HasSubstr;
 class WriteFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("report-write-test-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        folder = fs::temp_directory_path() /
+                 ("report-write-test-" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override { fs::remove_all(folder); }
 
     static std::string Contents(const fs::path &path) {
         std::ifstream file(path, std::ios::binary);
@@ -37,7 +37,7 @@ protected:
     // The files in the folder: nothing is left beside the target.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(folder_)) {
+        for (const auto &entry : fs::directory_iterator(folder)) {
             names.push_back(entry.path().filename().string());
         }
         return names;
@@ -52,11 +52,11 @@ protected:
         return "";
     }
 
-    fs::path folder_;
+    fs::path folder;
 };
 
 TEST_F(WriteFileTest, CreatesAndReplacesTheFileLeavingNothingBeside) {
-    const fs::path path = folder_ / "out.json";
+    const fs::path path = folder / "out.json";
     report::WriteFileAtomically(path, "first");
     EXPECT_EQ(Contents(path), "first");
     report::WriteFileAtomically(path, std::string("second\0with a zero", 18));
@@ -65,14 +65,14 @@ TEST_F(WriteFileTest, CreatesAndReplacesTheFileLeavingNothingBeside) {
 }
 
 TEST_F(WriteFileTest, RefusesAFolderAndKeepsIt) {
-    fs::create_directories(folder_ / "results");
-    EXPECT_EQ(FailureOf(folder_ / "results", "x"),
-              "cannot write '" + (folder_ / "results").string() + "': is a folder");
-    EXPECT_TRUE(fs::is_directory(folder_ / "results"));
+    fs::create_directories(folder / "results");
+    EXPECT_EQ(FailureOf(folder / "results", "x"),
+              "cannot write '" + (folder / "results").string() + "': is a folder");
+    EXPECT_TRUE(fs::is_directory(folder / "results"));
 }
 
 TEST_F(WriteFileTest, GivesThePathAndTheSystemsReason) {
-    const fs::path path = folder_ / "no-such-folder" / "out.csv";
+    const fs::path path = folder / "no-such-folder" / "out.csv";
     EXPECT_THAT(FailureOf(path, "x"),
                 testing::StartsWith("cannot write '" + path.string() + "': "));
 #ifndef _WIN32
@@ -84,7 +84,7 @@ TEST_F(WriteFileTest, GivesThePathAndTheSystemsReason) {
 // A write that fails halfway (the file size limit stands in for a full
 // disk) leaves the old file as it was and no part file.
 TEST_F(WriteFileTest, AFailedWriteLeavesTheOldFile) {
-    const fs::path path = folder_ / "out.json";
+    const fs::path path = folder / "out.json";
     report::WriteFileAtomically(path, "old contents");
 
     rlimit saved{};

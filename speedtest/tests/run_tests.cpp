@@ -235,7 +235,7 @@ TEST_F(RunTest, ErrorsAreTheOrOfTheBodyStatusesOfOneTest) {
 class AnalogScanArea : public RunTest, public testing::WithParamInterface<TAdBufferKind> {};
 
 bool LiesJustBelow(const void *area, const void *frame) {
-    constexpr std::uintptr_t kRunFrameReach = 64 * 1024;
+    constexpr std::uintptr_t kRunFrameReach = std::uintptr_t{64} * 1024;
     return reinterpret_cast<std::uintptr_t>(frame) - reinterpret_cast<std::uintptr_t>(area) <
            kRunFrameReach;
 }

@@ -506,7 +506,7 @@ Settings WithFaults(std::vector<korvan_sim::Fault> faults, int devices = 1) {
 }
 
 TEST(Faults, TheNthCallOfAnOperationFails) {
-    Sim s(WithFaults({{Operation::DacDirect, 2}, {Operation::DacDirect, 4}}));
+    Sim s(WithFaults({{Operation::dacDirect, 2}, {Operation::dacDirect, 4}}));
     EXPECT_EQ(s.sim.DacDirect(ONLY_DEVICE, 0, 1), status::kOk);
     EXPECT_EQ(s.sim.DioReadAll(ONLY_DEVICE, std::array<std::uint8_t, 8>{}.data()), status::kOk);
     EXPECT_EQ(s.sim.ResolveDeviceIndex(ONLY_DEVICE), 0);
@@ -517,11 +517,11 @@ TEST(Faults, TheNthCallOfAnOperationFails) {
     EXPECT_EQ(s.sim.DacDirect(ONLY_DEVICE, 0, 4), status::kInjectedFault);
     EXPECT_EQ(s.sim.DacDirect(ONLY_DEVICE, 0, 5), status::kOk);
     EXPECT_EQ(s.sim.State().devices[0].analogOutputs[0], 5);
-    EXPECT_EQ(s.sim.Calls(Operation::DacDirect), 5U);
+    EXPECT_EQ(s.sim.Calls(Operation::dacDirect), 5U);
 }
 
 TEST(Faults, RejectedCallsCount) {
-    Sim s(WithFaults({{Operation::DacDirect, 2}}));
+    Sim s(WithFaults({{Operation::dacDirect, 2}}));
     EXPECT_EQ(s.sim.DacDirect(ONLY_DEVICE, 9, 1), status::kBadArgument);
     EXPECT_EQ(s.sim.DacDirect(ONLY_DEVICE, 0, 1), status::kInjectedFault);
 }
@@ -536,51 +536,51 @@ TEST(Faults, EveryOperationCanFail) {
         double hz = 1000.0;
         std::int64_t result = 0;
         switch (operation) {
-        case Operation::GetDevices:
+        case Operation::getDevices:
             result = s.sim.GetDevices();
             break;
-        case Operation::CloseDevice:
+        case Operation::closeDevice:
             result = s.sim.CloseDevice(0);
             break;
-        case Operation::ResolveDeviceIndex:
+        case Operation::resolveDeviceIndex:
             result = s.sim.ResolveDeviceIndex(ONLY_DEVICE);
             break;
-        case Operation::DacDirect:
+        case Operation::dacDirect:
             result = s.sim.DacDirect(ONLY_DEVICE, 0, 0);
             break;
-        case Operation::DacSetBoardRange:
+        case Operation::dacSetBoardRange:
             result = s.sim.DacSetBoardRange(ONLY_DEVICE, 0);
             break;
-        case Operation::DioReadAll:
+        case Operation::dioReadAll:
             result = s.sim.DioReadAll(ONLY_DEVICE, bytes.data());
             break;
-        case Operation::DioWriteAll:
+        case Operation::dioWriteAll:
             result = s.sim.DioWriteAll(ONLY_DEVICE, bytes.data());
             break;
-        case Operation::AdcGetScanV:
+        case Operation::adcGetScanV:
             result = s.sim.AdcGetScanV(ONLY_DEVICE, volts.data());
             break;
-        case Operation::AdcCsaInitFastScanV:
+        case Operation::adcCsaInitFastScanV:
             result = s.sim.AdcCsaInitFastScanV(ONLY_DEVICE);
             break;
-        case Operation::AdcCsaGetFastScanV:
+        case Operation::adcCsaGetFastScanV:
             result = s.sim.AdcCsaGetFastScanV(ONLY_DEVICE, volts.data());
             break;
-        case Operation::AdcCsaResetFastScanV:
+        case Operation::adcCsaResetFastScanV:
             result = s.sim.AdcCsaResetFastScanV(ONLY_DEVICE);
             break;
-        case Operation::CtrStartOutputFreq:
+        case Operation::ctrStartOutputFreq:
             result = s.sim.CtrStartOutputFreq(ONLY_DEVICE, 0, &hz);
             break;
-        case Operation::GenericVendorRead:
+        case Operation::genericVendorRead:
             result = s.sim.GenericVendorRead(ONLY_DEVICE, 0xC3, 0, 0, &size, bytes.data());
             break;
-        case Operation::GenericVendorWrite:
+        case Operation::genericVendorWrite:
             result = s.sim.GenericVendorWrite(ONLY_DEVICE, 0x21, 0, 0, 1, bytes.data());
             break;
         }
         const auto name = korvan_sim::OperationName(operation);
-        EXPECT_EQ(result, operation == Operation::ResolveDeviceIndex
+        EXPECT_EQ(result, operation == Operation::resolveDeviceIndex
                               ? std::int64_t{NO_DEVICE}
                               : std::int64_t{status::kInjectedFault})
             << name;
@@ -612,7 +612,7 @@ TEST(Faults, UnplugAtTheFirstCallLeavesNoDevice) {
 // ---- Trace ----
 
 TEST(Trace, OneLinePerCallInTheDocumentedForm) {
-    Settings settings = WithFaults({{Operation::DacDirect, 2}});
+    Settings settings = WithFaults({{Operation::dacDirect, 2}});
     Sim s(std::move(settings), true);
     std::array<std::uint8_t, 8> out{};
     const std::array<std::uint8_t, 8> lines = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
@@ -698,7 +698,7 @@ nanoseconds TimeOf(Latency latency, const SimCall &call, nanoseconds offset = na
     if (setUp) {
         setUp(s.sim);
     }
-    if (latency.kind == Latency::Kind::BusFrames) {
+    if (latency.kind == Latency::Kind::busFrames) {
         const auto frames =
             (s.clock.now - epoch + latency.period - nanoseconds(1)) / latency.period;
         s.clock.now = epoch + frames * latency.period;
@@ -830,7 +830,7 @@ TEST(Timing, TheFirstCallAlsoPaysForEnumeration) {
 }
 
 TEST(Timing, RejectedAndFaultedCallsCostNothing) {
-    Settings settings = WithFaults({{Operation::DacDirect, 2}});
+    Settings settings = WithFaults({{Operation::dacDirect, 2}});
     settings.latency = Latency::UsbHighSpeed();
     Sim s(std::move(settings));
     s.sim.GetDevices();
@@ -874,7 +874,7 @@ TEST(Threads, CallsFromSeveralThreadsAreServedOneAtATime) {
     for (std::thread &thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(s.sim.Calls(Operation::DacDirect), 2000U);
+    EXPECT_EQ(s.sim.Calls(Operation::dacDirect), 2000U);
     EXPECT_EQ(s.sim.State().devices[0].scanCount, 2000U);
 }
 

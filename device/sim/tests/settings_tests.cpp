@@ -58,7 +58,7 @@ TEST(Settings, AllValid) {
     EXPECT_EQ(reading.settings.devices, 2);
     EXPECT_EQ(reading.settings.latency, Latency::UsbFullSpeed());
     EXPECT_EQ(reading.settings.latency.period, milliseconds(1));
-    const std::vector<Fault> faults = {{Operation::DacDirect, 3}, {std::nullopt, 9}};
+    const std::vector<Fault> faults = {{Operation::dacDirect, 3}, {std::nullopt, 9}};
     EXPECT_EQ(reading.settings.faults, faults);
     EXPECT_TRUE(reading.settings.trace);
 }
@@ -90,13 +90,13 @@ TEST(Settings, Latency) {
 }
 
 TEST(Settings, Faults) {
-    EXPECT_EQ(ParseFaults("DACDirect@3"), (std::vector<Fault>{{Operation::DacDirect, 3}}));
+    EXPECT_EQ(ParseFaults("DACDirect@3"), (std::vector<Fault>{{Operation::dacDirect, 3}}));
     EXPECT_EQ(ParseFaults("unplug@1"), (std::vector<Fault>{{std::nullopt, 1}}));
     EXPECT_EQ(ParseFaults("GetDevices@1,KORVAN_CloseDevice@4,unplug@10,GenericVendorRead@2"),
-              (std::vector<Fault>{{Operation::GetDevices, 1},
-                                  {Operation::CloseDevice, 4},
+              (std::vector<Fault>{{Operation::getDevices, 1},
+                                  {Operation::closeDevice, 4},
                                   {std::nullopt, 10},
-                                  {Operation::GenericVendorRead, 2}}));
+                                  {Operation::genericVendorRead, 2}}));
     for (std::size_t i = 0; i < korvan_sim::kOperationCount; ++i) {
         const auto operation = static_cast<Operation>(i);
         const std::string text = std::string(korvan_sim::OperationName(operation)) + "@5";

@@ -75,7 +75,7 @@ TEST(AverageMs, ComputesMillisecondsPerPassInExtendedPrecision) {
     }
 }
 
-enum class DivisionError { ZeroDivide, InvalidOp };
+enum class DivisionError { zeroDivide, invalidOp };
 
 struct DivisionErrorCase {
     const char *name;
@@ -88,16 +88,16 @@ struct DivisionErrorCase {
 
 TEST(AverageMs, RaisesDivisionErrorsInsteadOfInfinityOrNaN) {
     const DivisionErrorCase cases[] = {
-        {"count 0 after time elapsed", 100, 1100, 10'000'000, 0, DivisionError::ZeroDivide},
-        {"count 0 after negative time", 1100, 100, 10'000'000, 0, DivisionError::ZeroDivide},
-        {"count 0 with no time elapsed", 100, 100, 10'000'000, 0, DivisionError::InvalidOp},
-        {"frequency 0 after time elapsed", 100, 1100, 0, 1000, DivisionError::ZeroDivide},
-        {"frequency 0 with no time elapsed", 100, 100, 0, 1000, DivisionError::InvalidOp},
+        {"count 0 after time elapsed", 100, 1100, 10'000'000, 0, DivisionError::zeroDivide},
+        {"count 0 after negative time", 1100, 100, 10'000'000, 0, DivisionError::zeroDivide},
+        {"count 0 with no time elapsed", 100, 100, 10'000'000, 0, DivisionError::invalidOp},
+        {"frequency 0 after time elapsed", 100, 1100, 0, 1000, DivisionError::zeroDivide},
+        {"frequency 0 with no time elapsed", 100, 100, 0, 1000, DivisionError::invalidOp},
     };
     for (const DivisionErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
         const auto average = [&c] { return AverageMs(c.start, c.stop, c.frequency, c.count); };
-        if (c.expected == DivisionError::ZeroDivide) {
+        if (c.expected == DivisionError::zeroDivide) {
             EXPECT_THAT(average, ThrowsMessage<EZeroDivide>("Floating point division by zero"));
         } else {
             EXPECT_THAT(average, ThrowsMessage<EInvalidOp>("Invalid floating point operation"));
