@@ -12,16 +12,31 @@ namespace {
 // group's items, which share their group.
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
+// The control's place in the form as it is now.
+Bounds PlaceOf(const ControlDef &def, const ControlParent &parent, bool keepsBottomMargin = false) {
+    return PlacedBounds({def.left, def.top, def.width, def.height},
+                        {def.anchors, keepsBottomMargin}, parent.designClient, parent.client,
+                        parent.dpi);
+}
+
 HWND CreateChild(const wchar_t *windowClass, std::string_view text, DWORD style, DWORD exStyle,
-                 const ControlParent &parent) {
+                 const Bounds &bounds, const ControlParent &parent) {
     const int id = parent.nextId++;
-    HWND window = CreateWindowExW(
-        exStyle, windowClass, Widen(text).c_str(), kChild | style, 0, 0, 0, 0, parent.form,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(exStyle, windowClass, Widen(text).c_str(), kChild | style,
+                                  bounds.left, bounds.top, bounds.width, bounds.height, parent.form,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                  GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) {
         throw std::runtime_error("cannot create the control " + std::string(text));
     }
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(parent.font), FALSE);
     return window;
+}
+
+HWND CreateChild(const wchar_t *windowClass, const ControlDef &def, DWORD style, DWORD exStyle,
+                 const ControlParent &parent, bool keepsBottomMargin = false) {
+    return CreateChild(windowClass, def.caption, style, exStyle,
+                       PlaceOf(def, parent, keepsBottomMargin), parent);
 }
 
 void Move(HWND window, const Bounds &bounds) {
@@ -78,10 +93,9 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-Win32Control::Win32Control(const ControlDef &def, HWND handle)
-    : name_(def.name),
-      handle_(handle), design_{def.left, def.top, def.width, def.height}, anchoring_{def.anchors,
-                                                                                     false} {}
+Win32Control::Win32Control(const ControlDef &def, HWND handle, bool keepsBottomMargin)
+    : name_(def.name), handle_(handle), design_{def.left, def.top, def.width, def.height},
+      anchoring_{def.anchors, keepsBottomMargin} {}
 
 void Win32Control::Place(const Bounds &bounds, int /*textHeight*/, int /*dpi*/) {
     Move(handle_, bounds);
@@ -98,16 +112,16 @@ void Win32Control::Clicked() {
 }
 
 Win32PushButton::Win32PushButton(const ControlDef &def, const ControlParent &parent)
-    : Win32Control(def, CreateChild(L"BUTTON", def.caption, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON,
-                                    0, parent)) {}
+    : Win32Control(def,
+                   CreateChild(L"BUTTON", def, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, parent)) {}
 
 std::string Win32PushButton::Caption() const {
     return Narrow(WindowText(Handle()));
 }
 
 Win32CheckBox::Win32CheckBox(const ControlDef &def, const ControlParent &parent)
-    : Win32Control(def, CreateChild(L"BUTTON", def.caption, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX,
-                                    0, parent)) {
+    : Win32Control(
+          def, CreateChild(L"BUTTON", def, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, parent)) {
     SetCheck(Handle(), def.checked);
 }
 
@@ -120,11 +134,14 @@ void Win32CheckBox::SetChecked(bool checked) {
 }
 
 Win32RadioGroup::Win32RadioGroup(const ControlDef &def, const ControlParent &parent)
-    : Win32Control(def, CreateChild(L"BUTTON", def.caption, WS_GROUP | BS_GROUPBOX, 0, parent)) {
-    for (std::size_t i = 0; i < def.items.size(); ++i) {
+    : Win32Control(def, CreateChild(L"BUTTON", def, WS_GROUP | BS_GROUPBOX, 0, parent)) {
+    const Bounds group = PlaceOf(def, parent);
+    const int count = static_cast<int>(def.items.size());
+    for (int i = 0; i < count; ++i) {
         const DWORD first = i == 0 ? WS_GROUP : 0;
-        items_.push_back(
-            CreateChild(L"BUTTON", def.items[i], first | BS_AUTORADIOBUTTON, 0, parent));
+        items_.push_back(CreateChild(
+            L"BUTTON", def.items[static_cast<std::size_t>(i)], first | BS_AUTORADIOBUTTON, 0,
+            RadioItemBounds(group, count, i, parent.textHeight, parent.dpi), parent));
     }
     SetItemIndex(def.itemIndex);
 }
@@ -189,8 +206,7 @@ bool Win32RadioGroup::Owns(HWND window) const {
 }
 
 Win32Edit::Win32Edit(const ControlDef &def, const ControlParent &parent)
-    : Win32Control(def, CreateChild(L"EDIT", def.caption,
-                                    WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL,
+    : Win32Control(def, CreateChild(L"EDIT", def, WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL,
                                     WS_EX_CLIENTEDGE, parent)) {
     RemoveLengthLimit(Handle());
 }
@@ -207,12 +223,13 @@ void Win32Edit::SetText(std::string_view text) {
 // the caret, after the last line added, in view. Enter breaks the line; Tab
 // leaves the box, as in a dialog.
 Win32Memo::Win32Memo(const ControlDef &def, const ControlParent &parent)
-    : Win32Control(def, CreateChild(L"EDIT", def.caption,
-                                    WS_TABSTOP | WS_GROUP | ES_LEFT | ES_MULTILINE | ES_WANTRETURN |
-                                        ES_AUTOVSCROLL,
-                                    WS_EX_CLIENTEDGE, parent)) {
+    : Win32Control(def,
+                   CreateChild(L"EDIT", def,
+                               WS_TABSTOP | WS_GROUP | ES_LEFT | ES_MULTILINE | ES_WANTRETURN |
+                                   ES_AUTOVSCROLL,
+                               WS_EX_CLIENTEDGE, parent, true),
+                   true) {
     RemoveLengthLimit(Handle());
-    KeepBottomMargin();
 }
 
 void Win32Memo::AddLine(std::string_view line) {
@@ -255,6 +272,6 @@ std::vector<std::string> Win32Memo::Lines() const {
 }
 
 Win32Label::Win32Label(const ControlDef &def, const ControlParent &parent)
-    : Win32Control(def, CreateChild(L"STATIC", def.caption, WS_GROUP | SS_LEFT, 0, parent)) {}
+    : Win32Control(def, CreateChild(L"STATIC", def, WS_GROUP | SS_LEFT, 0, parent)) {}
 
 } // namespace ui::win32

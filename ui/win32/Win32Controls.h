@@ -18,9 +18,15 @@
 
 namespace ui::win32 {
 
-// What creating a control needs from its form.
+// What creating a control needs from its form: controls are created at
+// their place, in the form's font, before the form is first shown.
 struct ControlParent {
     HWND form;
+    HFONT font;
+    int textHeight; // of a line of the font, in pixels
+    int dpi;
+    Extent designClient;
+    Extent client;
     // The next free control identifier; identifiers start above the dialog
     // codes (IDOK, IDCANCEL, ...) that the keyboard handling sends.
     int &nextId;
@@ -30,7 +36,7 @@ struct ControlParent {
 // click handler.
 class Win32Control : public virtual Control {
 public:
-    Win32Control(const ControlDef &def, HWND handle);
+    Win32Control(const ControlDef &def, HWND handle, bool keepsBottomMargin = false);
     ~Win32Control() override = default;
     Win32Control(const Win32Control &) = delete;
     Win32Control &operator=(const Win32Control &) = delete;
@@ -53,9 +59,6 @@ public:
     virtual bool Owns(HWND window) const { return window == handle_; }
     // A user's click on one of the control's windows (BN_CLICKED).
     void Clicked();
-
-protected:
-    void KeepBottomMargin() { anchoring_.keepsBottomMargin = true; }
 
 private:
     std::string name_;

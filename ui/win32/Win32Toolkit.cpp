@@ -99,9 +99,11 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The controls of the table, at their places, in the font.
     void CreateControls(const FormDef &form);
-    // The font and layout at the monitor's pixels per inch.
-    void ScaleTo(int dpi);
+    // The form's font at the monitor's pixels per inch, for the form and
+    // its controls.
+    void UseFont(int dpi);
     void Layout();
     Win32Control *ControlOf(HWND window) const;
     void Command(WPARAM wParam, LPARAM lParam);
@@ -166,8 +168,12 @@ Win32FormWindow::Win32FormWindow(const FormDef &form, FormEvents &events)
     if (mainForm == nullptr) {
         mainForm = this;
     }
+    dpi_ = DpiOf(handle_);
+    UseFont(dpi_);
+    const Extent outer = OuterExtent(Scaled(designClient_, dpi_), dpi_);
+    SetWindowPos(handle_, nullptr, 0, 0, outer.width, outer.height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CreateControls(form);
-    ScaleTo(DpiOf(handle_));
     // The first control in the tab order has the focus when the window is
     // first activated.
     focus_ = GetNextDlgTabItem(handle_, nullptr, FALSE);
@@ -184,8 +190,11 @@ Win32FormWindow::~Win32FormWindow() {
 }
 
 void Win32FormWindow::CreateControls(const FormDef &form) {
+    RECT client{};
+    GetClientRect(handle_, &client);
     int nextId = kFirstControlId;
-    const ControlParent parent{handle_, nextId};
+    const ControlParent parent{
+        handle_, font_, textHeight_, dpi_, designClient_, {client.right, client.bottom}, nextId};
     for (const ControlDef &def : form.controls) {
         std::unique_ptr<Win32Control> control;
         switch (def.kind) {
@@ -213,23 +222,18 @@ void Win32FormWindow::CreateControls(const FormDef &form) {
     }
 }
 
-void Win32FormWindow::ScaleTo(int dpi) {
-    dpi_ = dpi;
+void Win32FormWindow::UseFont(int dpi) {
     HFONT previous = font_;
     font_ = CreateFontW(-MulDiv(fontPoints_, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_SWISS, fontName_.c_str());
+    textHeight_ = TextHeightOf(handle_, font_);
     for (const auto &control : owned_) {
         control->SetFont(font_);
     }
     if (previous != nullptr) {
         DeleteObject(previous);
     }
-    textHeight_ = TextHeightOf(handle_, font_);
-    const Extent outer = OuterExtent(Scaled(designClient_, dpi), dpi);
-    SetWindowPos(handle_, nullptr, 0, 0, outer.width, outer.height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Layout();
 }
 
 void Win32FormWindow::Layout() {
@@ -292,7 +296,9 @@ LRESULT Win32FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
     case WM_DPICHANGED: {
-        ScaleTo(HIWORD(wParam));
+        // The window's new size lays the controls out again.
+        dpi_ = HIWORD(wParam);
+        UseFont(dpi_);
         const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);
         SetWindowPos(handle_, nullptr, suggested.left, suggested.top,
                      suggested.right - suggested.left, suggested.bottom - suggested.top,
