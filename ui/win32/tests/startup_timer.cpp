@@ -9,6 +9,7 @@
 //       that write the performance counter's reading at their window's
 //       first paint. Prints the time from start to first paint of each,
 //       median [min, max], and the ratio A / B of the pairs.
+// A program named without a folder is the one beside the timer.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -22,6 +23,15 @@
 namespace {
 
 constexpr DWORD kPatienceMs = 30000;
+
+std::wstring BesideTheTimer(const std::wstring &program) {
+    if (program.find_first_of(L"\\/") != std::wstring::npos) {
+        return program;
+    }
+    std::wstring timer(MAX_PATH, L'\0');
+    timer.resize(GetModuleFileNameW(nullptr, timer.data(), MAX_PATH));
+    return timer.substr(0, timer.find_last_of(L"\\/") + 1) + program;
+}
 
 struct Child {
     PROCESS_INFORMATION process{};
@@ -175,12 +185,12 @@ int Compare(int rounds, const std::wstring &programA, const std::wstring &progra
 
 int wmain(int argc, wchar_t *argv[]) {
     if (argc == 4 && std::wstring(argv[1]) == L"--close") {
-        return StartShowAndClose(argv[2], argv[3]);
+        return StartShowAndClose(BesideTheTimer(argv[2]), argv[3]);
     }
     if (argc == 4) {
         const int rounds = static_cast<int>(std::wcstol(argv[1], nullptr, 10));
         if (rounds > 0) {
-            return Compare(rounds, argv[2], argv[3]);
+            return Compare(rounds, BesideTheTimer(argv[2]), BesideTheTimer(argv[3]));
         }
     }
     std::fputws(L"usage: win32-startup-timer --close PROGRAM CAPTION\n"
