@@ -27,9 +27,10 @@ public:
 // How long before its deadline a wait stops sleeping and spins instead. A
 // sleep ends late by the system's wake-up time. On Linux (measured with
 // bench-sim-sleep-overshoot on the 2-core machine the tool is developed on)
-// that is about 0.1 ms, at most 0.6 ms in 99 of 100 sleeps, and 1 to 5 ms in
-// about 2 of 1,000, which a spinning wait suffers too. On Windows a sleep
-// ends on the system timer's tick, 15.6 ms unless a program has raised it.
+// that is about 0.1 ms, under 0.6 ms in 99 of 100 sleeps when the machine is
+// lightly loaded, and over 1 ms in one or two of 1,000 (as a spinning wait
+// is, when the machine is busy). On Windows a sleep ends on the system
+// timer's tick, 15.6 ms unless a program has raised it.
 #ifdef _WIN32
 inline constexpr std::chrono::nanoseconds kSpinBeforeDeadline = std::chrono::milliseconds(20);
 #else
