@@ -27,8 +27,10 @@ struct TSpeedTestDef {
     // that the frame makes no call per pass between the two readings.
     PassLoop Passes;
     // The same loop that also reads the counter after each pass, into the
-    // run state's PassReadings.
+    // run state's PassReadings: through the run's clock, or, for a run on
+    // the platform's clock, by a direct call, which costs one reading.
     PassLoop PassesReadingEach;
+    PassLoop PassesReadingPlatformCounter;
     Hook SetUp = nullptr;       // before the start reading
     Hook AfterStop = nullptr;   // after the stop reading, before the result lines
     Hook AfterReport = nullptr; // after the "errors: " line

@@ -1,6 +1,7 @@
 #include "speedtest/catalogue.h"
 
 #include "device/korvan.h"
+#include "platform_clock.h"
 #include "run_state.h"
 
 #include <algorithm>
@@ -136,14 +137,17 @@ template <Body body> bool Passes(RunState &state, std::uint16_t count) {
 }
 
 // The same loop with one counter reading after each pass, stored in the
-// area that the frame allocated before the start reading.
-template <Body body> bool PassesReadingEach(RunState &state, std::uint16_t count) {
+// area that the frame allocated before the start reading. Clock is the
+// run's clock type: RunClock for any, PlatformClock (final) for a direct
+// call of the platform's counter.
+template <Body body, typename Clock> bool PassesReadingEach(RunState &state, std::uint16_t count) {
+    Clock &clock = static_cast<Clock &>(state.Clock);
     std::int64_t *reading = state.PassReadings;
     for (std::uint16_t pass = 0; pass < count; ++pass) {
         if (!body(state)) {
             return false;
         }
-        *++reading = state.Clock.Reading();
+        *++reading = clock.Reading();
     }
     return true;
 }
@@ -154,8 +158,16 @@ constexpr TSpeedTestDef Entry(TSpeedTestId id, std::string_view startSuffix,
                               std::string_view resultLabel, std::string_view timed,
                               Hook setUp = nullptr, Hook afterStop = nullptr,
                               Hook afterReport = nullptr) {
-    return {id,    startSuffix, resultLabel, timed, &Passes<body>, &PassesReadingEach<body>,
-            setUp, afterStop,   afterReport};
+    return {id,
+            startSuffix,
+            resultLabel,
+            timed,
+            &Passes<body>,
+            &PassesReadingEach<body, RunClock>,
+            &PassesReadingEach<body, PlatformClock>,
+            setUp,
+            afterStop,
+            afterReport};
 }
 
 using enum TSpeedTestId;

@@ -1,9 +1,7 @@
 #include "speedtest/run.h"
 
 #include "device/korvan.h"
-#include "platform/counter.h"
-#include "platform/cpu_time.h"
-#include "platform/pause.h"
+#include "platform_clock.h"
 #include "run_state.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
@@ -19,22 +17,14 @@ namespace {
 
 constexpr std::int32_t kHighestDeviceIndex = 31;
 
-class PlatformClock final : public RunClock {
-public:
-    std::int64_t Frequency() noexcept override { return platform::CounterFrequency(); }
-    std::int64_t Reading() noexcept override { return platform::CounterReading(); }
-    void PauseOneMillisecond() noexcept override { platform::PauseOneMillisecond(); }
-    std::chrono::nanoseconds ProcessCpuTime() noexcept override {
-        return platform::ProcessCpuTime();
-    }
-};
-
 // Runs the entry's passes between the two readings. Nothing else may run
 // in here: no text, no allocation. Returns false when a pass ended the
 // whole run.
 bool TimePasses(const TSpeedTestDef &test, RunState &state, bool perCall) {
     const std::uint16_t loopCount = state.Settings.LoopCount;
-    const PassLoop passes = perCall ? test.PassesReadingEach : test.Passes;
+    const PassLoop passes = !perCall                         ? test.Passes
+                            : &state.Clock == &SystemClock() ? test.PassesReadingPlatformCounter
+                                                             : test.PassesReadingEach;
     state.StartReading = state.Clock.Reading();
     if (!passes(state, loopCount)) {
         return false;
