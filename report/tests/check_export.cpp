@@ -132,6 +132,11 @@ int Check(int argc, char **argv) {
                   "cpu_time,time_unit,errors,min,median,p99,max\r",
            "CSV header: " + row);
 
+    // The runs of the suite are on the simulated device that ships.
+    const json &context = exported["context"];
+    Expect(!context["device_library"].get<std::string>().empty(), "context names the library");
+    Expect(context.contains("simulator") && context["simulator"].contains("KORVAN_SIM_LATENCY"),
+           "context holds the simulator's settings");
     Expect(!lines.empty(), "the run wrote result lines");
     Expect(iterations.size() == lines.size(), "JSON has " + std::to_string(iterations.size()) +
                                                   " results, the lines " +
