@@ -56,8 +56,10 @@ PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunR
 // here).
 bool PlotAvailable();
 
-// The picture as the bytes of an SVG or PNG file. Needs no display.
-// Throws std::runtime_error where PlotAvailable() is false.
+// The picture as the bytes of an SVG or PNG file. Needs no display: where
+// the program has no Qt application object, one is made for the call (Qt
+// takes a second one badly, so a program that draws more than once keeps
+// its own). Throws std::runtime_error where PlotAvailable() is false.
 std::string RenderPlot(const PlotData &data, PlotFormat format);
 
 } // namespace report

@@ -210,23 +210,37 @@ void DrawPlot(QPainter &painter, const PlotData &data, double height) {
 // Qt draws text only with an application object; without a display it
 // uses the offscreen platform.
 // Qt draws text only with an application object. Where the program has
-// none, one is made on the offscreen platform (no display needed) and kept
-// for the process's life: Qt does not take a second one well. Qt's own
-// notes (such as on the runtime folder) are not the program's output and
-// are dropped meanwhile.
-void EnsureApplication() {
-    if (QGuiApplication::instance() != nullptr) {
-        return;
+// none, one is made on the offscreen platform (no display needed) for the
+// picture's time, and Qt's own notes (such as on the runtime folder), which
+// are not the program's output, are dropped meanwhile.
+class ApplicationForDrawing {
+public:
+    ApplicationForDrawing() {
+        if (QGuiApplication::instance() == nullptr) {
+            previousHandler_ = qInstallMessageHandler(Ignore);
+            application_.emplace(argumentCount_, arguments_);
+        }
     }
-    static char program[] = "ostrel-speedtest-cli";
-    static char platformOption[] = "-platform";
-    static char platform[] = "offscreen";
-    static char *arguments[] = {program, platformOption, platform, nullptr};
-    static int argumentCount = 3;
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    static QGuiApplication *const application = new QGuiApplication(argumentCount, arguments);
-    (void)application;
-}
+    ~ApplicationForDrawing() {
+        if (application_) {
+            application_.reset();
+            qInstallMessageHandler(previousHandler_);
+        }
+    }
+    ApplicationForDrawing(const ApplicationForDrawing &) = delete;
+    ApplicationForDrawing &operator=(const ApplicationForDrawing &) = delete;
+
+private:
+    static void Ignore(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+    static inline char program_[] = "ostrel-speedtest-cli";
+    static inline char platformOption_[] = "-platform";
+    static inline char platform_[] = "offscreen";
+    static inline char *arguments_[] = {program_, platformOption_, platform_, nullptr};
+    static inline int argumentCount_ = 3;
+    QtMessageHandler previousHandler_ = nullptr;
+    std::optional<QGuiApplication> application_;
+};
 
 } // namespace
 
@@ -235,7 +249,7 @@ bool PlotAvailable() {
 }
 
 std::string RenderPlot(const PlotData &data, PlotFormat format) {
-    EnsureApplication();
+    const ApplicationForDrawing application;
     const double height = kTop + kRowHeight * static_cast<double>(data.rows.size()) + kBottom;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
