@@ -10,6 +10,7 @@
 #include "speedtest/run.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -39,6 +40,13 @@ int UsageError(const std::string &message) {
 
 int OutputError(const cli::OutputError &error) {
     cli::WriteError(std::string(kProgram) + ": cannot write to standard output: " + error.what());
+    return kError;
+}
+
+// A run's lines that could not all be written: said after the files.
+int LinesError(const cli::LineStream &lines) {
+    cli::WriteError(std::string(kProgram) + ": cannot write to " + std::string(lines.Name()) +
+                    ": " + *lines.Failure());
     return kError;
 }
 
@@ -78,14 +86,19 @@ speedtest::RunResult RunOnce(const speedtest::TRunSettings &settings,
     }
 }
 
+bool AnyTestFinished(const std::vector<speedtest::RunResult> &results) {
+    return std::any_of(results.begin(), results.end(),
+                       [](const speedtest::RunResult &run) { return !run.tests.empty(); });
+}
+
 // After the runs' lines: the files asked for and the comparison with the
-// baseline, and the exit status they lead to. A file not written makes it
-// 1; a test slower than --fail-if-slower allows makes it 4, but only where
-// the runs would give 0.
+// baseline, and the exit status they lead to. Lines that could not be
+// written or a file not written make it 1; a test slower than
+// --fail-if-slower allows makes it 4, but only where the runs would give 0.
 int FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
                   const speedtest::TRunSettings &settings,
                   const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
-                  int status, std::string_view executable) {
+                  cli::LineStream &lines, int status, std::string_view executable) {
     const report::RunContext context = report::ContextOfThisRun(
         {settings, options.repeat, options.warmupPasses, options.perCall, options.device},
         executable);
@@ -94,9 +107,12 @@ int FinishOutputs(const cli::Options &options, const std::optional<report::Basel
         [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); },
         platform::UserDecimalSeparator());
     try {
-        cli::WriteOutput(done.comparisonText);
-    } catch (const cli::OutputError &error) {
-        return OutputError(error);
+        lines.Write(done.comparisonText);
+    } catch (const cli::OutputError &) {
+        // said just below
+    }
+    if (lines.Failure()) {
+        status = LinesError(lines);
     }
     for (const std::string &error : done.errors) {
         cli::WriteError(std::string(kProgram) + ": " + error);
@@ -142,6 +158,11 @@ int Run(const cli::Options &options, std::string_view executable) {
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
     const cli::Progress progress = ProgressOnStandardError();
+    // With a file on standard output, the lines make way for it. With files
+    // to write, the run goes on when its lines cannot be written.
+    const report::OutputOptions &outputs = options.outputs;
+    cli::LineStream lines(report::AnyToStandardOutput(outputs) ? stderr : stdout,
+                          outputs.exportJson || outputs.exportCsv || outputs.plot);
 
     // Every run's results in order, and their passes pooled, for what
     // follows the runs.
@@ -154,7 +175,7 @@ int Run(const cli::Options &options, std::string_view executable) {
                 options.repeat == 1
                     ? ""
                     : "run " + std::to_string(run) + "/" + std::to_string(options.repeat) + ", ";
-            cli::StandardOutputSink sink(progress, testCount, runLabel);
+            cli::StandardOutputSink sink(lines, progress, testCount, runLabel);
             speedtest::RunResult result = RunOnce(settings, runOptions, sink);
             const bool completed = result.end == speedtest::RunEnd::completed;
             // The pass times live on pooled; letting each run's go keeps
@@ -174,18 +195,26 @@ int Run(const cli::Options &options, std::string_view executable) {
             for (const std::string &line : cli::SummaryLines(results, pooled)) {
                 text += line + "\n";
             }
-            cli::WriteOutput(text);
+            lines.Write(text);
         }
-    } catch (const cli::OutputError &error) {
-        return OutputError(error);
+    } catch (const cli::OutputError &) {
+        return LinesError(lines);
     } catch (const std::exception &error) {
         status = RunError(error);
     }
-    // Runs that failed before any finished leave the files as they were.
-    if (!options.outputs.Any() || results.empty()) {
-        return status;
+    if (!outputs.Any()) {
+        return lines.Failure() ? LinesError(lines) : status;
     }
-    return FinishOutputs(options, baseline, settings, results, pooled, status, executable);
+    // Runs in which no test finished have nothing to report: the files
+    // stay as they were, a good export is not replaced by an empty one.
+    if (!AnyTestFinished(results)) {
+        if (outputs.exportJson || outputs.exportCsv || outputs.plot) {
+            cli::WriteError(std::string(kProgram) +
+                            ": no test finished, so no file was written or replaced");
+        }
+        return lines.Failure() ? LinesError(lines) : status;
+    }
+    return FinishOutputs(options, baseline, settings, results, pooled, lines, status, executable);
 }
 
 // --help, --version and --list: their text on standard output.
@@ -221,6 +250,11 @@ int Main(std::string_view executable, const std::vector<std::string_view> &argum
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef SIGPIPE
+    // A reader that went away is an output error like a full disk (EPIPE),
+    // not the end of the process: the run's files are still written.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     try {
         return Main(argv[0], std::vector<std::string_view>(argv + 1, argv + argc));
     } catch (const std::exception &error) {

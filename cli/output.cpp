@@ -16,6 +16,24 @@ void WriteOutput(std::string_view text) {
     }
 }
 
+void LineStream::Write(std::string_view text) {
+    if (failure_) {
+        return;
+    }
+    errno = 0;
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stream_);
+    if (std::fflush(stream_) != 0 || written != text.size() || std::ferror(stream_) != 0) {
+        failure_ = std::strerror(errno);
+        if (!goOnAfterFailure_) {
+            throw OutputError(*failure_);
+        }
+    }
+}
+
+std::string_view LineStream::Name() const {
+    return stream_ == stderr ? "standard error" : "standard output";
+}
+
 void WriteError(std::string_view line) {
     const std::string text = platform::EscapedForTerminal(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -24,7 +42,7 @@ void WriteError(std::string_view line) {
 
 void StandardOutputSink::AddLine(std::string_view line) {
     ClearProgress();
-    WriteOutput(std::string(line) + "\n");
+    lines_.Write(std::string(line) + "\n");
     if (progress_ == Progress::none || !line.starts_with("Starting ")) {
         return;
     }

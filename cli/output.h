@@ -3,6 +3,8 @@
 #include "speedtest/types.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +28,33 @@ void WriteOutput(std::string_view text);
 // would act on escaped: messages carry text from the command line.
 void WriteError(std::string_view line);
 
+// Where a run's lines go: standard output, or standard error when an
+// output file takes standard output ("-").
+class LineStream {
+public:
+    // With `goOnAfterFailure` (the run has files to write), a failed write
+    // does not end the run.
+    LineStream(std::FILE *stream, bool goOnAfterFailure)
+        : stream_(stream), goOnAfterFailure_(goOnAfterFailure) {}
+
+    // Writes the text at once. A write that fails is kept; it throws
+    // OutputError unless the run goes on after it, so that its files are
+    // still written. Later text is dropped.
+    void Write(std::string_view text);
+
+    // The system's reason for the first write that failed; nothing while
+    // every write went through.
+    const std::optional<std::string> &Failure() const { return failure_; }
+
+    // "standard output" or "standard error".
+    std::string_view Name() const;
+
+private:
+    std::FILE *stream_;
+    bool goOnAfterFailure_;
+    std::optional<std::string> failure_;
+};
+
 // How standard error shows which test is running.
 enum class Progress {
     none,      // not at all (standard error is no terminal)
@@ -33,16 +62,17 @@ enum class Progress {
     lines,     // a line per test, for when other text shares the terminal
 };
 
-// The results box of the runner: each line goes to standard output as the
+// The results box of the runner: each line goes to the line stream as the
 // run adds it, with the progress on standard error. The run adds no line
 // inside a timed interval, so progress is never written during one.
 class StandardOutputSink : public speedtest::TResultSink {
 public:
     // The progress reads "[<runLabel>i/testCount] Starting ...".
-    StandardOutputSink(Progress progress, std::size_t testCount, std::string runLabel = {})
-        : progress_(progress), testCount_(testCount), runLabel_(std::move(runLabel)) {}
+    StandardOutputSink(LineStream &lines, Progress progress, std::size_t testCount,
+                       std::string runLabel = {})
+        : lines_(lines), progress_(progress), testCount_(testCount),
+          runLabel_(std::move(runLabel)) {}
 
-    // Throws OutputError when the line could not be written.
     void AddLine(std::string_view line) override;
     void ClearLines() override {}
 
@@ -50,6 +80,7 @@ public:
     void ClearProgress();
 
 private:
+    LineStream &lines_;
     Progress progress_;
     std::size_t testCount_;
     std::string runLabel_;

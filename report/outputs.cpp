@@ -4,6 +4,7 @@
 #include "report/plot.h"
 #include "report/write_file.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,60 @@ std::string Quoted(const fs::path &path) {
 bool SameFile(const fs::path &a, const fs::path &b) {
     std::error_code error;
     return fs::equivalent(a, b, error);
+}
+
+bool IsStandardOutput(const fs::path &path) {
+    return path == kStandardOutputName;
+}
+
+// Where writing `path` ends up, as a path without links: its last part's
+// links followed (a link to nothing: its target), then the folders'.
+fs::path Destination(const fs::path &path) {
+    std::error_code error;
+    fs::path followed = path;
+    try {
+        followed = FollowLinks(path);
+    } catch (const WriteError &) {
+        // a loop: the path itself
+    }
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(followed, error), error);
+    return error ? fs::absolute(path, error).lexically_normal() : canonical;
+}
+
+// Whether two names lead to one file: the same place once links are
+// followed, or, where both exist, the same file (hard links).
+bool NameTheSameFile(const fs::path &a, const fs::path &b) {
+    if (IsStandardOutput(a) || IsStandardOutput(b)) {
+        return IsStandardOutput(a) && IsStandardOutput(b);
+    }
+    return Destination(a) == Destination(b) || SameFile(a, b);
+}
+
+// Which standard stream the regular file at `path` receives, if any: a
+// run that replaced it would throw away what the stream wrote there.
+std::optional<std::string> StandardStreamWritingTo(const fs::path &path) {
+#ifdef _WIN32
+    (void)path;
+#else
+    std::error_code error;
+    if (!IsStandardOutput(path) && fs::is_regular_file(path, error)) {
+        if (SameFile(path, "/dev/stdout")) {
+            return "standard output";
+        }
+        if (SameFile(path, "/dev/stderr")) {
+            return "standard error";
+        }
+    }
+#endif
+    return std::nullopt;
+}
+
+bool IsOnlyAnExtension(const fs::path &path) {
+    std::string name = path.filename().string();
+    for (char &c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name == ".svg" || name == ".png";
 }
 
 std::optional<double> PercentFrom(std::string_view text) {
@@ -66,6 +121,14 @@ std::optional<std::string> SetOutputOption(OutputOptions &options, std::string_v
         if (!PlotAvailable()) {
             return "--plot is not available in this build (it has no Qt to draw with)";
         }
+        if (IsStandardOutput(path)) {
+            return "--plot cannot go to standard output: the picture's format comes from the "
+                   "file name's ending (.svg or .png)";
+        }
+        if (IsOnlyAnExtension(path)) {
+            return "--plot file " + Quoted(path) + " needs a name before " +
+                   path.filename().string();
+        }
         if (!PlotFormatOf(path)) {
             return "--plot file " + Quoted(path) + " must end in .svg or .png";
         }
@@ -83,26 +146,49 @@ std::optional<std::string> CheckOutputOptions(const OutputOptions &options) {
         {"--export-csv", &options.exportCsv},
         {"--plot", &options.plot},
     };
+    for (const auto &[name, path] : outputs) {
+        if (!*path || IsStandardOutput(**path)) {
+            continue;
+        }
+        if (const auto problem = ProblemWriting(**path)) {
+            return std::string(name) + " file " + Quoted(**path) + " " + *problem;
+        }
+        if (const auto stream = StandardStreamWritingTo(**path)) {
+            return std::string(name) + " file " + Quoted(**path) + " is where " + *stream +
+                   " goes; give '-' to write it to standard output instead";
+        }
+    }
     for (std::size_t i = 0; i < std::size(outputs); ++i) {
         const auto &[name, path] = outputs[i];
         if (!*path) {
             continue;
         }
-        std::error_code error;
-        if (fs::is_directory(**path, error)) {
-            return std::string(name) + " file " + Quoted(**path) + " is a folder";
+        if (options.compare && NameTheSameFile(**path, *options.compare)) {
+            return std::string(name) + " file " + Quoted(**path) + " is the --compare baseline " +
+                   Quoted(*options.compare) + ": the run would replace what it compares with";
         }
         for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
             const auto &[otherName, otherPath] = outputs[j];
-            if (*otherPath && (fs::absolute(**path).lexically_normal() ==
-                                   fs::absolute(**otherPath).lexically_normal() ||
-                               SameFile(**path, **otherPath))) {
-                return std::string(name) + " and " + otherName + " name the same file " +
-                       Quoted(**path);
+            if (*otherPath && NameTheSameFile(**path, **otherPath)) {
+                return IsStandardOutput(**path)
+                           ? std::string(name) + " and " + otherName +
+                                 " both go to standard output ('-'); only one output can"
+                           : std::string(name) + " and " + otherName + " name the same file " +
+                                 Quoted(**path) +
+                                 (**path == **otherPath ? "" : " (as " + Quoted(**otherPath) + ")");
             }
         }
     }
     return std::nullopt;
+}
+
+bool AnyToStandardOutput(const OutputOptions &options) {
+    for (const auto *path : {&options.exportJson, &options.exportCsv, &options.plot}) {
+        if (*path && IsStandardOutput(**path)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string OutputOptionsHelp() {
@@ -164,7 +250,11 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
             return;
         }
         try {
-            WriteFileAtomically(*path, makeContents());
+            if (IsStandardOutput(*path)) {
+                WriteToStandardOutput(makeContents());
+            } else {
+                WriteOutputFile(*path, makeContents());
+            }
         } catch (const WriteError &error) {
             done.errors.push_back(error.what());
         } catch (const std::exception &error) {

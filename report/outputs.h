@@ -32,10 +32,19 @@ bool IsOutputOption(std::string_view name);
 std::optional<std::string> SetOutputOption(OutputOptions &options, std::string_view name,
                                            std::string_view value);
 
-// Checks the options together once all are read: --fail-if-slower needs
-// --compare, a plot needs a build that draws, an output file must not be
-// a folder, and no two outputs may share a file. Gives the problem's text.
+// Checks the options together once all are read, before the run, so that
+// no run is wasted on a file that cannot be written and nothing is
+// touched: --fail-if-slower needs --compare; each output file must be
+// writable (ProblemWriting says how that is judged) and must not be where
+// standard output or standard error goes; no output may name the
+// --compare baseline or another output, by any path (links followed, the
+// same file by its identity where both exist); only one output may be "-".
+// Gives the problem's text.
 std::optional<std::string> CheckOutputOptions(const OutputOptions &options);
+
+// Whether an output goes to standard output ("-"): the run's lines then go
+// to standard error, so that standard output carries the file alone.
+bool AnyToStandardOutput(const OutputOptions &options);
 
 // The lines of --help about these options and exit status 4.
 std::string OutputOptionsHelp();

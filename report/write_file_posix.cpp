@@ -1,35 +1,86 @@
 #include "report/write_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace report {
 
 namespace {
 
-[[noreturn]] void Fail(const std::filesystem::path &path, const std::string &reason) {
-    throw WriteError("cannot write '" + path.string() + "': " + reason);
+namespace fs = std::filesystem;
+
+// As many links as the system follows in one path before it calls it a
+// loop.
+constexpr int kMaxLinks = 40;
+
+std::string Quoted(const fs::path &path) {
+    return "'" + path.string() + "'";
 }
 
-// A new file beside `path`, created here and by no one else.
-int CreateBeside(const std::filesystem::path &path, std::filesystem::path &created) {
-    static unsigned sequence = 0;
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        created = folder / ("." + path.filename().string() + ".part-" + std::to_string(::getpid()) +
-                            "-" + std::to_string(sequence++));
-        const int descriptor =
-            ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) {
-            return descriptor;
-        }
+[[noreturn]] void Fail(const fs::path &path, const std::string &reason) {
+    throw WriteError("cannot write " + Quoted(path) + ": " + reason);
+}
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+fs::path FolderOf(const fs::path &file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// Whether the user may write the existing file at `path` by its mode. A
+// file with no write permission for anyone is refused even where the
+// process could write it anyway (as root): that mode is how a user says
+// "keep this", and root's access() would ignore it.
+std::optional<std::string> ProblemOfMode(const fs::path &path, const struct stat &status) {
+    if ((status.st_mode & 0222) == 0) {
+        return "is read-only (mode " + ModeText(status.st_mode) +
+               "); make it writable or choose another name";
     }
-    errno = EEXIST;
-    return -1;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return "cannot be written by this user: " + std::string(std::strerror(errno)) + " (mode " +
+               ModeText(status.st_mode) + ", owner " + std::to_string(status.st_uid) + ")";
+    }
+    return std::nullopt;
+}
+
+// Whether a file can be created in `folder` (and one there replaced):
+// the folder must exist and let this user add names to it.
+std::optional<std::string> ProblemOfFolder(const fs::path &folder, const std::string &what) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return errno == ENOENT
+                   ? what + ": the folder " + Quoted(folder) + " does not exist"
+                   : what + ": the folder " + Quoted(folder) + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return what + ": " + Quoted(folder) + " is not a folder";
+    }
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return what + ": the folder " + Quoted(folder) + " does not let this user create files (" +
+               std::strerror(errno) + ")";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ProblemOfName(const fs::path &target) {
+    const std::string name = target.filename().string();
+    errno = 0;
+    const long longest = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
+    if (longest > 0 && name.size() > static_cast<std::size_t>(longest)) {
+        return "has a name of " + std::to_string(name.size()) + " bytes; its folder allows " +
+               std::to_string(longest) + " at most";
+    }
+    return std::nullopt;
 }
 
 bool WriteAll(int descriptor, std::string_view contents) {
@@ -46,20 +97,53 @@ bool WriteAll(int descriptor, std::string_view contents) {
     return true;
 }
 
-} // namespace
+mode_t NewFileMode() {
+    // umask can only be read by setting it; set back at once.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
-void WriteFileAtomically(const std::filesystem::path &path, std::string_view contents) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        Fail(path, "is a folder");
+// Gives the new file the old one's owner and group where the process may;
+// a user who may not keeps the file as their own, with the group where
+// they belong to it.
+void TakeOwner(int descriptor, const struct stat &old) {
+    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
+        (void)::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
     }
-    std::filesystem::path part;
-    const int descriptor = CreateBeside(path, part);
+}
+
+// A device or FIFO: written into, as a shell redirection does.
+void WriteInto(const fs::path &path, std::string_view contents) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         Fail(path, std::strerror(errno));
     }
+    const bool written = WriteAll(descriptor, contents);
+    const int writeError = errno;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed) {
+        Fail(path, std::strerror(!written ? writeError : errno));
+    }
+}
+
+// A regular file, or none: a new file beside `target`, renamed over it.
+void Replace(const fs::path &path, const fs::path &target, const struct stat *old,
+             std::string_view contents) {
+    const fs::path folder = FolderOf(target);
+    // Short, so that any name the folder allows can be replaced.
+    std::string part = (folder / ".ostrel-XXXXXX").string();
+    const int descriptor = ::mkostemp(part.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        Fail(path, std::strerror(errno));
+    }
+    if (old != nullptr) {
+        TakeOwner(descriptor, *old); // before the mode: a new owner clears set-id bits
+    }
     // Written and on disk before the rename, so a crash leaves the old file.
-    const bool written = WriteAll(descriptor, contents) && ::fsync(descriptor) == 0;
+    const bool written =
+        ::fchmod(descriptor, old != nullptr ? old->st_mode & 07777 : NewFileMode()) == 0 &&
+        WriteAll(descriptor, contents) && ::fsync(descriptor) == 0;
     const int writeError = errno;
     const bool closed = ::close(descriptor) == 0;
     const int closeError = errno;
@@ -67,10 +151,96 @@ void WriteFileAtomically(const std::filesystem::path &path, std::string_view con
         ::unlink(part.c_str());
         Fail(path, std::strerror(!written ? writeError : closeError));
     }
-    if (::rename(part.c_str(), path.c_str()) != 0) {
+    if (::rename(part.c_str(), target.c_str()) != 0) {
         const int renameError = errno;
         ::unlink(part.c_str());
         Fail(path, std::strerror(renameError));
+    }
+    // The rename itself on disk too; a folder that cannot be synced is no
+    // reason to call the file unwritten.
+    const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor >= 0) {
+        (void)::fsync(folderDescriptor);
+        ::close(folderDescriptor);
+    }
+}
+
+} // namespace
+
+fs::path FollowLinks(const fs::path &path) {
+    fs::path current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error))) {
+            return current;
+        }
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) {
+            return current;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    Fail(path, std::strerror(ELOOP));
+}
+
+std::optional<std::string> ProblemWriting(const fs::path &path) {
+    if (path.empty()) {
+        return "needs a name";
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENAMETOOLONG) {
+            return ProblemOfName(path).value_or("has a name that is too long");
+        }
+        if (errno != ENOENT) {
+            return "cannot be written: " + std::string(std::strerror(errno));
+        }
+        const fs::path target = FollowLinks(path); // a link to nothing: its target is created
+        if (auto problem = ProblemOfFolder(FolderOf(target), "cannot be created")) {
+            return problem;
+        }
+        return ProblemOfName(target);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "is a folder";
+    }
+    if (S_ISSOCK(status.st_mode)) {
+        return "is a socket, which cannot be opened as a file";
+    }
+    if (auto problem = ProblemOfMode(path, status)) {
+        return problem;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::nullopt; // written into, not replaced
+    }
+    return ProblemOfFolder(FolderOf(FollowLinks(path)), "is writable but cannot be replaced");
+}
+
+void WriteOutputFile(const fs::path &path, std::string_view contents) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) {
+            Fail(path, std::strerror(errno));
+        }
+        Replace(path, FollowLinks(path), nullptr, contents);
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        Fail(path, "is a folder");
+    }
+    if (const auto problem = ProblemOfMode(path, status)) {
+        Fail(path, *problem);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        WriteInto(path, contents);
+        return;
+    }
+    Replace(path, FollowLinks(path), &status, contents);
+}
+
+void WriteToStandardOutput(std::string_view contents) {
+    if (!WriteAll(STDOUT_FILENO, contents)) {
+        throw WriteError("cannot write to standard output: " + std::string(std::strerror(errno)));
     }
 }
 

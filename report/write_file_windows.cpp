@@ -8,6 +8,14 @@ namespace report {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinks = 40;
+
+std::string Quoted(const fs::path &path) {
+    return "'" + path.string() + "'";
+}
+
 std::string SystemReason(DWORD code) {
     char *text = nullptr;
     const DWORD length = FormatMessageA(
@@ -22,27 +30,25 @@ std::string SystemReason(DWORD code) {
     return reason;
 }
 
-[[noreturn]] void Fail(const std::filesystem::path &path, const std::string &reason) {
-    throw WriteError("cannot write '" + path.string() + "': " + reason);
+[[noreturn]] void Fail(const fs::path &path, const std::string &reason) {
+    throw WriteError("cannot write " + Quoted(path) + ": " + reason);
 }
 
-// A new file beside `path`, created here and by no one else.
-HANDLE CreateBeside(const std::filesystem::path &path, std::filesystem::path &created) {
-    static unsigned sequence = 0;
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        created =
-            folder / (path.filename().wstring() + L".part-" +
-                      std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(sequence++));
-        const HANDLE file = CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            return file;
-        }
+fs::path FolderOf(const fs::path &file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// What is at `path` when it exists and is not a file on disk (a device
+// such as NUL or CON, a named pipe): such a target is written into.
+bool IsDeviceOrPipe(const fs::path &path) {
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
     }
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type != FILE_TYPE_DISK;
 }
 
 bool WriteAll(HANDLE file, std::string_view contents) {
@@ -58,15 +64,44 @@ bool WriteAll(HANDLE file, std::string_view contents) {
     return true;
 }
 
-} // namespace
-
-void WriteFileAtomically(const std::filesystem::path &path, std::string_view contents) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        Fail(path, "is a folder");
+void WriteInto(const fs::path &path, std::string_view contents) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Fail(path, SystemReason(GetLastError()));
     }
-    std::filesystem::path part;
-    const HANDLE file = CreateBeside(path, part);
+    const bool written = WriteAll(file, contents);
+    const DWORD writeError = GetLastError();
+    CloseHandle(file);
+    if (!written) {
+        Fail(path, SystemReason(writeError));
+    }
+}
+
+// A new file beside `target`, created here and by no one else; its name
+// is short, so that any name the folder allows can be replaced.
+HANDLE CreateBeside(const fs::path &target, fs::path &created) {
+    static unsigned sequence = 0;
+    const fs::path folder = FolderOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = folder / (L".ostrel-" + std::to_wstring(GetCurrentProcessId() % 100000) + L"-" +
+                            std::to_wstring(sequence++));
+        const HANDLE file = CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+// A file on disk, or none: a new file beside `target`, moved over it. An
+// existing file is replaced by ReplaceFileW, which keeps its attributes
+// and security settings.
+void Replace(const fs::path &path, const fs::path &target, std::string_view contents) {
+    fs::path part;
+    const HANDLE file = CreateBeside(target, part);
     if (file == INVALID_HANDLE_VALUE) {
         Fail(path, SystemReason(GetLastError()));
     }
@@ -77,11 +112,92 @@ void WriteFileAtomically(const std::filesystem::path &path, std::string_view con
         DeleteFileW(part.c_str());
         Fail(path, SystemReason(writeError));
     }
-    if (!MoveFileExW(part.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    std::error_code error;
+    const bool replaced =
+        fs::exists(target, error)
+            ? ReplaceFileW(target.c_str(), part.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                           nullptr, nullptr) != 0
+            : MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!replaced) {
         const DWORD moveError = GetLastError();
         DeleteFileW(part.c_str());
         Fail(path, SystemReason(moveError));
+    }
+}
+
+} // namespace
+
+fs::path FollowLinks(const fs::path &path) {
+    fs::path current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error))) {
+            return current;
+        }
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) {
+            return current;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    Fail(path, SystemReason(ERROR_CANT_RESOLVE_FILENAME));
+}
+
+std::optional<std::string> ProblemWriting(const fs::path &path) {
+    if (path.empty()) {
+        return "needs a name";
+    }
+    if (IsDeviceOrPipe(path)) {
+        return std::nullopt;
+    }
+    const fs::path target = FollowLinks(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            return "cannot be written: " + SystemReason(error);
+        }
+        std::error_code ignored;
+        if (!fs::is_directory(FolderOf(target), ignored)) {
+            return "cannot be created: the folder " + Quoted(FolderOf(target)) + " does not exist";
+        }
+        if (target.filename().native().size() > MAX_PATH - 5) {
+            return "has a name of " + std::to_string(target.filename().native().size()) +
+                   " characters; its folder allows " + std::to_string(MAX_PATH - 5) + " at most";
+        }
+        return std::nullopt;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return "is a folder";
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return "is read-only; make it writable or choose another name";
+    }
+    return std::nullopt;
+}
+
+void WriteOutputFile(const fs::path &path, std::string_view contents) {
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored)) {
+        Fail(path, "is a folder");
+    }
+    if (IsDeviceOrPipe(path)) {
+        WriteInto(path, contents);
+        return;
+    }
+    const fs::path target = FollowLinks(path);
+    if (const DWORD attributes = GetFileAttributesW(target.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        Fail(path, "is read-only; make it writable or choose another name");
+    }
+    Replace(path, target, contents);
+}
+
+void WriteToStandardOutput(std::string_view contents) {
+    // Through the handle, not the C runtime's text mode: a picture goes out
+    // byte for byte.
+    if (!WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), contents)) {
+        throw WriteError("cannot write to standard output: " + SystemReason(GetLastError()));
     }
 }
 

@@ -35,7 +35,8 @@ TEST(StandardOutputSink, WritesTheLinesAndTheProgressOfEachMode) {
         SCOPED_TRACE(c.name);
         CapturedStream output(stdout);
         CapturedStream error(stderr);
-        cli::StandardOutputSink sink(c.progress, 2);
+        cli::LineStream lines(stdout, false);
+        cli::StandardOutputSink sink(lines, c.progress, 2);
         sink.AddLine("Starting 5 loop DACDirect Test");
         sink.AddLine("errors: 0");
         sink.AddLine("Starting 5 loop C3 get-scan Test");

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutputOptionsTest,
     testing::Values(OptionCase{{{"--export-json", "a.json"},
                                 {"--export-csv", "a.csv"},
-                                {"--compare", "a.json"},
+                                {"--compare", "base.json"},
                                 {"--fail-if-slower", "2.5"}},
                                std::nullopt},
                     OptionCase{{{"--fail-if-slower", "0"}, {"--compare", "b.json"}}, std::nullopt},
@@ -59,6 +59,57 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{{{"--export-json", "same.out"}, {"--export-csv", "./same.out"}},
                                "--export-json and --export-csv name the same file 'same.out'"}));
 
+// Outputs that would destroy the baseline or each other, by any path, are
+// refused before the run; so is what cannot be written.
+TEST(OutputOptionsTest, RefusesOutputsThatShareAFileByAnyPath) {
+    const fs::path folder = fs::temp_directory_path() / "report-outputs-conflicts";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto in = [&](const char *name) { return (folder / name).string(); };
+    std::ofstream(folder / "bl.json") << "{}";
+    std::ofstream(folder / "a.json") << "{}";
+    fs::create_hard_link(folder / "a.json", folder / "hard.json");
+    fs::create_directory_symlink(".", folder / "here");
+    fs::create_symlink("bl.json", folder / "latest.json");
+    fs::create_symlink("new.json", folder / "dangling.json");
+
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    const std::pair<Options, std::optional<std::string>> cases[] = {
+        {{{"--compare", in("bl.json")}, {"--export-csv", in("bl.json")}},
+         "--export-csv file '" + in("bl.json") + "' is the --compare baseline"},
+        {{{"--compare", in("bl.json")}, {"--export-json", in("here/bl.json")}},
+         "is the --compare baseline"},
+        {{{"--compare", in("here/here/bl.json")}, {"--export-json", in("latest.json")}},
+         "is the --compare baseline"},
+        {{{"--export-json", in("a.json")}, {"--export-csv", in("hard.json")}},
+         "--export-json and --export-csv name the same file '" + in("a.json") + "' (as '" +
+             in("hard.json") + "')"},
+        {{{"--export-json", in("dangling.json")}, {"--export-csv", in("here/new.json")}},
+         "name the same file"},
+        {{{"--export-json", "-"}, {"--export-csv", "-"}},
+         "--export-json and --export-csv both go to standard output ('-'); only one output can"},
+        {{{"--export-json", "-"}, {"--export-csv", in("a.csv")}, {"--compare", in("bl.json")}},
+         std::nullopt},
+        {{{"--export-csv", in("runs/x.csv")}},
+         "--export-csv file '" + in("runs/x.csv") + "' cannot be created: the folder '" +
+             in("runs") + "' does not exist"},
+    };
+    for (const auto &[optionList, expected] : cases) {
+        report::OutputOptions options;
+        for (const auto &[name, value] : optionList) {
+            ASSERT_EQ(report::SetOutputOption(options, name, value), std::nullopt) << name;
+        }
+        SCOPED_TRACE(optionList.back().second);
+        const auto problem = report::CheckOutputOptions(options);
+        if (expected) {
+            EXPECT_THAT(problem, Optional(HasSubstr(*expected)));
+        } else {
+            EXPECT_EQ(problem, std::nullopt);
+        }
+    }
+    fs::remove_all(folder);
+}
+
 TEST(OutputOptionsTest, TakesAPlotBySvgOrPngWhereThisBuildDraws) {
     report::OutputOptions options;
     if (!report::PlotAvailable()) {
@@ -71,6 +122,10 @@ TEST(OutputOptionsTest, TakesAPlotBySvgOrPngWhereThisBuildDraws) {
     EXPECT_EQ(report::SetOutputOption(options, "--plot", "p.png"), std::nullopt);
     EXPECT_THAT(report::SetOutputOption(options, "--plot", "p.pdf"),
                 Optional(HasSubstr("'p.pdf' must end in .svg or .png")));
+    EXPECT_THAT(report::SetOutputOption(options, "--plot", "runs/.PNG"),
+                Optional(HasSubstr("--plot file 'runs/.PNG' needs a name before .PNG")));
+    EXPECT_THAT(report::SetOutputOption(options, "--plot", "-"),
+                Optional(HasSubstr("--plot cannot go to standard output")));
     EXPECT_THAT(report::OutputOptionsHelp(), HasSubstr("--plot FILE"));
 }
 
