@@ -12,6 +12,13 @@
 #                       and STDOUT/STDERR regular expressions for the second run
 #     plot              runs with --plot into PLOTS (";"-list of file names);
 #                       CHECK_PLOT checks each
+#     files             one run as "run", in a folder prepared first: BEFORE
+#                       (";"-list of NAME=CONTENTS files), LINKS (NAME=TARGET
+#                       symbolic links), MODES (NAME=OCTAL); OUTPUT: where
+#                       standard output goes instead of being read back
+#                       ("full", "closed", or "broken-pipe": a pipe whose
+#                       reader is gone); AFTER: NAME=REGEX that each file's
+#                       whole contents must match, or NAME! for no such file
 #     compare_py        two exports with --repeat, the second comparing with the
 #                       first; PYTHON runs COMPARE_PY on both and its p-values
 #                       must be the runner's
@@ -21,13 +28,26 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 # Runs the program; sets <prefix>_out, <prefix>_err, <prefix>_status.
+# OUTPUT, if set, says where standard output goes instead.
 function(run_program prefix arguments environment)
   string(REPLACE "|" ";" arguments "${arguments}")
   string(REPLACE "|" ";" environment "KORVAN_SIM_LATENCY=none|LC_ALL=C|${environment}")
+  set(program ${emulator} ${PROGRAM})
+  set(redirect OUTPUT_VARIABLE out)
+  if(OUTPUT STREQUAL "full")
+    set(redirect OUTPUT_FILE /dev/full)
+  elseif(OUTPUT STREQUAL "closed")
+    set(program sh -c "exec \"$@\" >&-" sh ${program})
+  elseif(OUTPUT STREQUAL "broken-pipe")
+    # The reader's end is closed before the program starts, and SIGPIPE is
+    # left at its default: a program that did not ignore it would die.
+    # (No semicolons: the command is a CMake list.)
+    set(program perl -e "pipe(R, W) && close(R) && open(STDOUT, '>&W') && (\$SIG{PIPE} = 'DEFAULT') && exec(@ARGV)" ${program})
+  endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ${environment} ${emulator} ${PROGRAM} ${arguments}
+    COMMAND ${CMAKE_COMMAND} -E env ${environment} ${program} ${arguments}
     WORKING_DIRECTORY ${WORK}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+    ${redirect} ERROR_VARIABLE err RESULT_VARIABLE status)
   string(REPLACE "\r\n" "\n" out "${out}")
   string(REPLACE "\r\n" "\n" err "${err}")
   set(${prefix}_out "${out}" PARENT_SCOPE)
@@ -70,6 +90,41 @@ if(SCENARIO STREQUAL "run")
   run_program(run "${ARGS}" "${ENV}")
   expect_status(run ${EXPECT_EXIT})
   expect_output(run)
+
+elseif(SCENARIO STREQUAL "files")
+  foreach(entry ${BEFORE})
+    string(REGEX MATCH "^([^=]+)=(.*)$" ignored "${entry}")
+    file(WRITE ${WORK}/${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endforeach()
+  foreach(entry ${LINKS})
+    string(REGEX MATCH "^([^=]+)=(.*)$" ignored "${entry}")
+    file(CREATE_LINK ${CMAKE_MATCH_2} ${WORK}/${CMAKE_MATCH_1} SYMBOLIC)
+  endforeach()
+  foreach(entry ${MODES})
+    string(REGEX MATCH "^([^=]+)=(.*)$" ignored "${entry}")
+    execute_process(COMMAND chmod ${CMAKE_MATCH_2} ${WORK}/${CMAKE_MATCH_1})
+  endforeach()
+  run_program(run "${ARGS}" "${ENV}")
+  expect_status(run ${EXPECT_EXIT})
+  expect_output(run)
+  foreach(entry ${AFTER})
+    if(entry MATCHES "^(.+)!$")
+      if(EXISTS ${WORK}/${CMAKE_MATCH_1})
+        message(FATAL_ERROR "${CMAKE_MATCH_1} was written")
+      endif()
+      continue()
+    endif()
+    string(REGEX MATCH "^([^=]+)=(.*)$" ignored "${entry}")
+    set(expected "${CMAKE_MATCH_2}")
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT EXISTS ${WORK}/${name})
+      message(FATAL_ERROR "${name} was not written\n--- standard error ---\n${run_err}")
+    endif()
+    file(READ ${WORK}/${name} contents)
+    if(NOT contents MATCHES "^${expected}$")
+      message(FATAL_ERROR "${name} does not match:\n  ${expected}\n--- it is ---\n${contents}")
+    endif()
+  endforeach()
 
 elseif(SCENARIO STREQUAL "exports")
   run_program(run "${ARGS}|--export-json|run.json|--export-csv|run.csv" "${ENV}")
