@@ -257,16 +257,19 @@ std::string UsageText(std::string_view program) {
            "  0  the run completed; or --list, --help, --version\n"
            "  1  an error of the run (a loop count that is not an integer, the division\n"
            "     error of a loop count of 0), or standard output could not be written\n"
-           "  2  a usage error\n"
+           "     (a full disk, a closed pipe: the run's files are still written)\n"
+           "  2  a usage error, or an output file that cannot be written (checked\n"
+           "     before the run)\n"
            "  3  the run ended early: no single device found (at INDEX, with --device), or\n"
            "     the C3 test stopped on a failed read, in its warm-up or its loop; with\n"
            "     --repeat, no later run follows and no summary is written\n"
            "  4  --fail-if-slower found a test slower than the baseline; given only where\n"
            "     the status would otherwise be 0: 1 and 3 come first\n"
            "  6  the device library is missing or lacks operations\n"
-           "A file of --export-json, --export-csv or --plot that cannot be written is\n"
-           "named on standard error after the run's lines, and the status is 1. A bad\n"
-           "--compare baseline (missing, not JSON, not an export) is a usage error.\n";
+           "A file of --export-json, --export-csv or --plot that still fails when it is\n"
+           "written is named on standard error after the run's lines, and the status\n"
+           "is 1. A bad --compare baseline (missing, not JSON, not an export) is a\n"
+           "usage error.\n";
 }
 
 std::string TestListText() {

@@ -194,6 +194,12 @@ bool AnyToStandardOutput(const OutputOptions &options) {
 std::string OutputOptionsHelp() {
     std::string help =
         "Results as files (written after the run, each created or replaced whole):\n"
+        "  FILE '-' is standard output, which then carries that file alone: the run's\n"
+        "  lines and the comparison go to standard error (one output at most). A file\n"
+        "  replaced keeps its mode; a link is followed and kept; a device or FIFO is\n"
+        "  written into. Checked before the run (status 2): a missing folder, a file\n"
+        "  or folder that may not be written, an output that is the baseline or\n"
+        "  another output. When no test finished, no file is written.\n"
         "  --export-json FILE       the results in Google Benchmark's JSON layout\n"
         "                           (times in microseconds; with --repeat 2 or more, also\n"
         "                           mean, median, stddev and cv per test)\n"
