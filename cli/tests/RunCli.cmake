@@ -6,7 +6,10 @@
 #   STDOUT, STDERR  regular expressions that the whole output must match
 #   NOT_STDOUT      a regular expression that no part of standard output may match
 #   OUTPUT          where standard output goes instead of being read back:
-#                   a file (such as /dev/full), or "closed" for no standard output
+#                   a file (such as /dev/full), "closed" for no standard output,
+#                   or "broken-pipe" for a pipe whose reader has gone (with
+#                   SIGPIPE at its default, so a program that did not ignore it
+#                   would die of it)
 #   TERMINAL        if set, the program runs on a pseudo-terminal (util-linux
 #                   script, the path given): standard output and standard error
 #                   both go to it and are read back, merged, as STDOUT
@@ -26,6 +29,9 @@ if(OUTPUT STREQUAL "closed")
   # Closed by the shell that becomes the program: cmake -E env would give
   # the program a standard output of its own.
   set(program sh -c "exec \"$@\" >&-" sh ${program})
+elseif(OUTPUT STREQUAL "broken-pipe")
+  # (No semicolons: the command is a CMake list.)
+  set(program perl -e "pipe(R, W) && close(R) && open(STDOUT, '>&W') && (\$SIG{PIPE} = 'DEFAULT') && exec(@ARGV)" ${program})
 elseif(DEFINED OUTPUT)
   set(redirect OUTPUT_FILE ${OUTPUT})
 endif()
