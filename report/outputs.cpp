@@ -44,12 +44,19 @@ fs::path Destination(const fs::path &path) {
 }
 
 // Whether two names lead to one file: the same place once links are
-// followed, or, where both exist, the same file (hard links).
+// followed, or, where both exist, the same file (hard links). "-" is what
+// standard output is.
 bool NameTheSameFile(const fs::path &a, const fs::path &b) {
-    if (IsStandardOutput(a) || IsStandardOutput(b)) {
-        return IsStandardOutput(a) && IsStandardOutput(b);
+    std::error_code error;
+    if (fs::is_character_file(a, error) || fs::is_character_file(b, error)) {
+        return false; // a terminal or /dev/null takes one file after another
     }
-    return Destination(a) == Destination(b) || SameFile(a, b);
+    if (IsStandardOutput(a) || IsStandardOutput(b)) {
+        const fs::path &other = IsStandardOutput(a) ? b : a;
+        // "-" and a name for what standard output is (/dev/stdout).
+        return IsStandardOutput(other) || AreTheSameFile(other, "/dev/stdout");
+    }
+    return Destination(a) == Destination(b) || AreTheSameFile(a, b);
 }
 
 // Which standard stream the regular file at `path` receives, if any: a
@@ -60,10 +67,10 @@ std::optional<std::string> StandardStreamWritingTo(const fs::path &path) {
 #else
     std::error_code error;
     if (!IsStandardOutput(path) && fs::is_regular_file(path, error)) {
-        if (SameFile(path, "/dev/stdout")) {
+        if (AreTheSameFile(path, "/dev/stdout")) {
             return "standard output";
         }
-        if (SameFile(path, "/dev/stderr")) {
+        if (AreTheSameFile(path, "/dev/stderr")) {
             return "standard error";
         }
     }
@@ -170,7 +177,7 @@ std::optional<std::string> CheckOutputOptions(const OutputOptions &options) {
         for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
             const auto &[otherName, otherPath] = outputs[j];
             if (*otherPath && NameTheSameFile(**path, **otherPath)) {
-                return IsStandardOutput(**path)
+                return IsStandardOutput(**path) || IsStandardOutput(**otherPath)
                            ? std::string(name) + " and " + otherName +
                                  " both go to standard output ('-'); only one output can"
                            : std::string(name) + " and " + otherName + " name the same file " +

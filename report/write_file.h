@@ -25,6 +25,10 @@ inline constexpr std::string_view kStandardOutputName = "-";
 // a loop of links.
 std::filesystem::path FollowLinks(const std::filesystem::path &path);
 
+// Whether both names exist and are one file, of any kind (a FIFO or a
+// device included): the same file by its identity.
+bool AreTheSameFile(const std::filesystem::path &a, const std::filesystem::path &b);
+
 // Why `path` could not be written, found without touching anything: a
 // folder, a missing folder (named), a name longer than its folder allows,
 // a file or device that the user may not write by its mode (a file with no

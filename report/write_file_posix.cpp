@@ -183,6 +183,13 @@ fs::path FollowLinks(const fs::path &path) {
     Fail(path, std::strerror(ELOOP));
 }
 
+bool AreTheSameFile(const fs::path &a, const fs::path &b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::optional<std::string> ProblemWriting(const fs::path &path) {
     if (path.empty()) {
         return "needs a name";

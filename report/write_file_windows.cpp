@@ -143,6 +143,11 @@ fs::path FollowLinks(const fs::path &path) {
     Fail(path, SystemReason(ERROR_CANT_RESOLVE_FILENAME));
 }
 
+bool AreTheSameFile(const fs::path &a, const fs::path &b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
 std::optional<std::string> ProblemWriting(const fs::path &path) {
     if (path.empty()) {
         return "needs a name";

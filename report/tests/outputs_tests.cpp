@@ -90,6 +90,12 @@ TEST(OutputOptionsTest, RefusesOutputsThatShareAFileByAnyPath) {
          "--export-json and --export-csv both go to standard output ('-'); only one output can"},
         {{{"--export-json", "-"}, {"--export-csv", in("a.csv")}, {"--compare", in("bl.json")}},
          std::nullopt},
+#ifndef _WIN32
+        {{{"--export-json", "-"}, {"--export-csv", "/dev/stdout"}},
+         fs::is_character_file("/dev/stdout") ? std::nullopt
+                                              : std::optional<std::string>("standard output")},
+        {{{"--export-json", "/dev/null"}, {"--export-csv", "/dev/null"}}, std::nullopt},
+#endif
         {{{"--export-csv", in("runs/x.csv")}},
          "--export-csv file '" + in("runs/x.csv") + "' cannot be created: the folder '" +
              in("runs") + "' does not exist"},

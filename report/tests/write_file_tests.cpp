@@ -104,8 +104,10 @@ TEST_F(WriteFileTest, GivesThePathAndTheSystemsReason) {
 #endif
 }
 
+#ifndef _WIN32
 // Any name that the folder allows can be written: the file written beside
-// it first has a short name of its own.
+// it first has a short name of its own. (Windows limits a whole path to
+// 260 characters, which a temporary folder and such a name pass.)
 TEST_F(WriteFileTest, WritesANameOfTheLongestLengthTheFolderAllows) {
     const fs::path path = folder / (std::string(250, 'n') + ".json");
     EXPECT_EQ(report::ProblemWriting(path), std::nullopt);
@@ -116,7 +118,6 @@ TEST_F(WriteFileTest, WritesANameOfTheLongestLengthTheFolderAllows) {
     EXPECT_EQ(Files().size(), 1u);
 }
 
-#ifndef _WIN32
 // A write that fails halfway (the file size limit stands in for a full
 // disk) leaves the old file as it was and no part file.
 TEST_F(WriteFileTest, AFailedWriteLeavesTheOldFile) {
