@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 
 fs::path FreshFolder(const std::string &name) {
-    const fs::path folder = fs::temp_directory_path() / ("report-write-test-" + name);
+    fs::path folder = fs::temp_directory_path() / ("report-write-test-" + name);
     std::error_code ignored; // a locked folder left by a failed test is opened first
     fs::permissions(folder, fs::perms::all, fs::perm_options::add, ignored);
     fs::remove_all(folder);
@@ -40,10 +40,6 @@ fs::path FreshFolder(const std::string &name) {
 std::string Contents(const fs::path &path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void Put(const fs::path &path, const std::string &contents) {
-    std::ofstream(path, std::ios::binary) << contents;
 }
 
 class WriteFileTest : public testing::Test {
@@ -105,6 +101,10 @@ TEST_F(WriteFileTest, GivesThePathAndTheSystemsReason) {
 }
 
 #ifndef _WIN32
+void Put(const fs::path &path, const std::string &contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
 // Any name that the folder allows can be written: the file written beside
 // it first has a short name of its own. (Windows limits a whole path to
 // 260 characters, which a temporary folder and such a name pass.)
