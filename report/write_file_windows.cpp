@@ -159,7 +159,7 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) {
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
             return "cannot be written: " + SystemReason(error);
         }
         std::error_code ignored;

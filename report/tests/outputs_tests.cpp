@@ -69,28 +69,33 @@ TEST(OutputOptionsTest, RefusesOutputsThatShareAFileByAnyPath) {
     std::ofstream(folder / "bl.json") << "{}";
     std::ofstream(folder / "a.json") << "{}";
     fs::create_hard_link(folder / "a.json", folder / "hard.json");
+#ifndef _WIN32 // (symbolic links: not in the Windows build's library)
     fs::create_directory_symlink(".", folder / "here");
     fs::create_symlink("bl.json", folder / "latest.json");
     fs::create_symlink("new.json", folder / "dangling.json");
+#endif
 
     using Options = std::vector<std::pair<std::string, std::string>>;
     const std::pair<Options, std::optional<std::string>> cases[] = {
         {{{"--compare", in("bl.json")}, {"--export-csv", in("bl.json")}},
          "--export-csv file '" + in("bl.json") + "' is the --compare baseline"},
+        {{{"--export-json", in("a.json")}, {"--export-csv", in("hard.json")}},
+         "--export-json and --export-csv name the same file '" + in("a.json") + "' (as '" +
+             in("hard.json") + "')"},
+#ifndef _WIN32
         {{{"--compare", in("bl.json")}, {"--export-json", in("here/bl.json")}},
          "is the --compare baseline"},
         {{{"--compare", in("here/here/bl.json")}, {"--export-json", in("latest.json")}},
          "is the --compare baseline"},
-        {{{"--export-json", in("a.json")}, {"--export-csv", in("hard.json")}},
-         "--export-json and --export-csv name the same file '" + in("a.json") + "' (as '" +
-             in("hard.json") + "')"},
         {{{"--export-json", in("dangling.json")}, {"--export-csv", in("here/new.json")}},
          "name the same file"},
+#endif
         {{{"--export-json", "-"}, {"--export-csv", "-"}},
          "--export-json and --export-csv both go to standard output ('-'); only one output can"},
         {{{"--export-json", "-"}, {"--export-csv", in("a.csv")}, {"--compare", in("bl.json")}},
          std::nullopt},
 #ifndef _WIN32
+        // A terminal or /dev/null takes both; anything else is one output.
         {{{"--export-json", "-"}, {"--export-csv", "/dev/stdout"}},
          fs::is_character_file("/dev/stdout") ? std::nullopt
                                               : std::optional<std::string>("standard output")},
