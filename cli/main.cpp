@@ -166,6 +166,9 @@ int Run(const cli::Options &options, std::string_view executable) {
             results.push_back(std::move(result));
             if (!completed) {
                 status = kEndedEarly; // no later run, no summary
+                if (const auto line = cli::EarlyEndLine(results.back(), run, options.repeat)) {
+                    cli::WriteError(std::string(kProgram) + ": " + *line);
+                }
                 break;
             }
         }
