@@ -161,7 +161,7 @@ int Run(const cli::Options &options, std::string_view executable) {
             // memory from growing with runs times loops.
             pooled.Add(result);
             for (speedtest::TestResult &test : result.tests) {
-                test.passMs = {};
+                test.passMs = std::vector<double>(); // "= {}" would keep the memory
             }
             results.push_back(std::move(result));
             if (!completed) {
