@@ -14,7 +14,7 @@ namespace cli {
 
 // The passes of every run, pooled per test in speedtest::PassTimes: their
 // memory does not grow with the runs or the loops, and the figures read
-// from them are within 0.05% of the exact ones (min and max exact).
+// from them are within 0.1% of the exact ones (min and max exact).
 class PooledPasses {
 public:
     void Add(const speedtest::RunResult &run);

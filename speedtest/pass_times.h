@@ -21,18 +21,18 @@ PassSpread ExactSpread(std::span<const double> passMs);
 
 // Pass times pooled in a log-linear histogram whose size does not grow with
 // the number of passes: each power of two of milliseconds is cut into 1024
-// buckets of equal width, so a value read back (at a rank, a quantile, a
-// bucket) lies within 2^-11 (0.049%) of the exact one: 3 significant
-// digits. Count, min and max are exact, and so are the lowest and highest
-// rank. The range is 2^-20 ms (0.95 ns, under the counter's resolution) to
-// 2^32 ms (49 days); a time below it (0 included) is read back as 0, held
-// to the min, one above it as the max. A power of two takes its 8 KiB
-// when a time first falls into it: 416 KiB at most, a few octaves (tens of
-// KiB) in practice.
+// buckets of equal width, each keeping its count and the sum of its times.
+// A value read back (at a rank, a quantile, a bucket) is the mean of its
+// bucket's times: exact where the bucket holds one distinct time (every
+// bucket under 1 us on a 1 ns counter), else within 2^-10 (0.098%) of the
+// exact one, 3 significant digits. Count, min and max are exact, and so
+// are the lowest and highest rank. The buckets span 2^-20 ms (0.95 ns,
+// under the counter's resolution) to 2^32 ms (49 days), with one bucket
+// below (0 included) and one above. A power of two takes its 16 KiB when
+// a time first falls into it: 832 KiB at most, tens of KiB in practice.
 class PassTimes {
 public:
-    // One non-empty bucket: the middle of its range (held to [min, max])
-    // and how many times fell into it.
+    // One non-empty bucket: the mean of its times and how many there are.
     struct Bucket {
         double valueMs = 0;
         std::uint64_t count = 0;
@@ -43,7 +43,7 @@ public:
     static constexpr int kLowestExponent = -20;
     static constexpr int kHighestExponent = 32;
     // The largest relative error of a value read back.
-    static constexpr double kRelativePrecision = 1.0 / (2 << kSubBucketBits);
+    static constexpr double kRelativePrecision = 1.0 / (1 << kSubBucketBits);
 
     void Add(double ms);
     void Add(std::span<const double> passMs);
@@ -66,19 +66,24 @@ public:
     std::vector<Bucket> Buckets() const;
 
 private:
+    struct Tally {
+        std::uint64_t count = 0;
+        double sumMs = 0;
+    };
+
     // A bucket: 0 for the times below the range, then 1 + octave * 1024 +
     // the bucket within the octave, then one for the times above it.
     static std::size_t BucketOf(double ms);
-    double ValueOf(std::size_t bucket) const;
-    std::uint64_t &CountOf(std::size_t bucket);
-    // Calls visit(bucket, count) for each non-empty bucket in increasing
+    double ValueOf(const Tally &tally) const;
+    Tally &TallyOf(std::size_t bucket);
+    // Calls visit(bucket, tally) for each non-empty bucket in increasing
     // order until it returns false.
     template <typename Visit> void ForEachBucket(const Visit &visit) const;
 
-    std::uint64_t belowRange_ = 0;
-    std::uint64_t aboveRange_ = 0;
-    // Per power of two, its 1024 counts; empty until a time falls into it.
-    std::vector<std::vector<std::uint64_t>> octaves_;
+    Tally belowRange_;
+    Tally aboveRange_;
+    // Per power of two, its 1024 tallies; empty until a time falls into it.
+    std::vector<std::vector<Tally>> octaves_;
     std::uint64_t count_ = 0;
     double min_ = 0;
     double max_ = 0;

@@ -55,21 +55,11 @@ std::size_t PassTimes::BucketOf(double ms) {
     return 1 + octave * kSubBuckets + sub;
 }
 
-double PassTimes::ValueOf(std::size_t bucket) const {
-    if (bucket == kAboveRange) {
-        return max_;
-    }
-    double middle = 0;
-    if (bucket > 0) {
-        const std::size_t octave = (bucket - 1) / kSubBuckets;
-        const std::size_t sub = (bucket - 1) % kSubBuckets;
-        const int exponent = static_cast<int>(octave) + kLowestExponent - kSubBucketBits;
-        middle = std::ldexp(static_cast<double>(kSubBuckets + sub) + 0.5, exponent);
-    }
-    return std::clamp(middle, min_, max_);
+double PassTimes::ValueOf(const Tally &tally) const {
+    return std::clamp(tally.sumMs / static_cast<double>(tally.count), min_, max_);
 }
 
-std::uint64_t &PassTimes::CountOf(std::size_t bucket) {
+PassTimes::Tally &PassTimes::TallyOf(std::size_t bucket) {
     if (bucket == 0) {
         return belowRange_;
     }
@@ -77,30 +67,32 @@ std::uint64_t &PassTimes::CountOf(std::size_t bucket) {
         return aboveRange_;
     }
     octaves_.resize(kOctaves);
-    std::vector<std::uint64_t> &octave = octaves_[(bucket - 1) / kSubBuckets];
+    std::vector<Tally> &octave = octaves_[(bucket - 1) / kSubBuckets];
     octave.resize(kSubBuckets);
     return octave[(bucket - 1) % kSubBuckets];
 }
 
 template <typename Visit> void PassTimes::ForEachBucket(const Visit &visit) const {
-    if (belowRange_ > 0 && !visit(std::size_t{0}, belowRange_)) {
+    if (belowRange_.count > 0 && !visit(std::size_t{0}, belowRange_)) {
         return;
     }
     for (std::size_t octave = 0; octave < octaves_.size(); ++octave) {
-        const std::vector<std::uint64_t> &counts = octaves_[octave];
-        for (std::size_t sub = 0; sub < counts.size(); ++sub) {
-            if (counts[sub] > 0 && !visit(1 + octave * kSubBuckets + sub, counts[sub])) {
+        const std::vector<Tally> &tallies = octaves_[octave];
+        for (std::size_t sub = 0; sub < tallies.size(); ++sub) {
+            if (tallies[sub].count > 0 && !visit(1 + octave * kSubBuckets + sub, tallies[sub])) {
                 return;
             }
         }
     }
-    if (aboveRange_ > 0) {
+    if (aboveRange_.count > 0) {
         visit(kAboveRange, aboveRange_);
     }
 }
 
 void PassTimes::Add(double ms) {
-    ++CountOf(BucketOf(ms));
+    Tally &tally = TallyOf(BucketOf(ms));
+    ++tally.count;
+    tally.sumMs += ms;
     min_ = count_ == 0 ? ms : std::min(min_, ms);
     max_ = count_ == 0 ? ms : std::max(max_, ms);
     ++count_;
@@ -116,8 +108,10 @@ void PassTimes::Merge(const PassTimes &other) {
     if (other.count_ == 0) {
         return;
     }
-    other.ForEachBucket([this](std::size_t bucket, std::uint64_t count) {
-        CountOf(bucket) += count;
+    other.ForEachBucket([this](std::size_t bucket, const Tally &theirs) {
+        Tally &mine = TallyOf(bucket);
+        mine.count += theirs.count;
+        mine.sumMs += theirs.sumMs;
         return true;
     });
     min_ = count_ == 0 ? other.min_ : std::min(min_, other.min_);
@@ -135,10 +129,10 @@ std::vector<double> PassTimes::AtRanks(std::span<const std::uint64_t> ranks) con
         values.push_back(min_);
     }
     std::uint64_t upTo = 0;
-    ForEachBucket([&](std::size_t bucket, std::uint64_t count) {
-        upTo += count;
+    ForEachBucket([&](std::size_t /*bucket*/, const Tally &tally) {
+        upTo += tally.count;
         for (; next != ranks.end() && *next <= upTo && *next < count_; ++next) {
-            values.push_back(ValueOf(bucket));
+            values.push_back(ValueOf(tally));
         }
         return next != ranks.end() && *next < count_;
     });
@@ -165,8 +159,8 @@ PassSpread PassTimes::Spread() const {
 
 std::vector<PassTimes::Bucket> PassTimes::Buckets() const {
     std::vector<Bucket> buckets;
-    ForEachBucket([&](std::size_t bucket, std::uint64_t count) {
-        buckets.push_back({ValueOf(bucket), count});
+    ForEachBucket([&](std::size_t /*bucket*/, const Tally &tally) {
+        buckets.push_back({ValueOf(tally), tally.count});
         return true;
     });
     return buckets;

@@ -87,13 +87,13 @@ TEST(PassTimes, BucketEdgesAreExactPowersOfTwoAndTheirTenBitSteps) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Pooled(c.passMs).Buckets().size(), c.buckets);
     }
-    // A bucket reads back as its middle.
+    // A bucket reads back as the mean of its times.
     const PassTimes three = Pooled({1.0, 1.0 + width / 4, 2.0});
     EXPECT_THAT(three.Buckets(),
-                ElementsAre(PassTimes::Bucket{1.0 + width / 2, 2}, PassTimes::Bucket{2.0, 1}));
+                ElementsAre(PassTimes::Bucket{1.0 + width / 8, 2}, PassTimes::Bucket{2.0, 1}));
 }
 
-// Every rank read back lies within 2^-11 of the exact value at that rank,
+// Every rank read back lies within 2^-10 of the exact value at that rank,
 // over times from 1 ns to hours; count, min and max are exact, and so are
 // the first and last rank.
 TEST(PassTimes, EveryRankIsWithinThreeSignificantDigitsMinAndMaxExact) {
@@ -134,7 +134,8 @@ TEST(PassTimes, EveryRankIsWithinThreeSignificantDigitsMinAndMaxExact) {
     EXPECT_EQ(times.ValueAtQuantile(1.0), sorted.back());
 }
 
-TEST(PassTimes, SpreadOfSmallSetsKeepsTheNearestRankRules) {
+// A bucket that holds one distinct time reads back exactly.
+TEST(PassTimes, SpreadOfFewDistinctTimesIsExact) {
     std::vector<double> hundred(99, 1.0);
     hundred.push_back(9.0);
     std::vector<double> hundredAndOne = hundred;
@@ -142,6 +143,7 @@ TEST(PassTimes, SpreadOfSmallSetsKeepsTheNearestRankRules) {
     const SpreadCase cases[] = {
         {"one pass", {0.125}, {0.125, 0.125, 0.125, 0.125}},
         {"even count: mean of the middle two", {4, 1, 3, 2}, {1, 2.5, 4, 4}},
+        {"times at bucket edges", {0.125, 0.125, 0.25, 1.0, 1.0}, {0.125, 0.25, 1.0, 1.0}},
         {"one slow pass in 100", hundred, {1, 1, 1, 9}},
         {"two slow passes in 101", hundredAndOne, {1, 1, 9, 9}},
     };
@@ -149,14 +151,14 @@ TEST(PassTimes, SpreadOfSmallSetsKeepsTheNearestRankRules) {
         SCOPED_TRACE(c.name);
         const PassSpread spread = Pooled(c.passMs).Spread();
         EXPECT_EQ(spread.minMs, c.expected.minMs);
-        EXPECT_THAT(spread.medianMs, Near(c.expected.medianMs));
-        EXPECT_THAT(spread.p99Ms, Near(c.expected.p99Ms));
+        EXPECT_EQ(spread.medianMs, c.expected.medianMs);
+        EXPECT_EQ(spread.p99Ms, c.expected.p99Ms);
         EXPECT_EQ(spread.maxMs, c.expected.maxMs);
     }
 }
 
-// Outside the range: 0 (and anything under 2^-20 ms) reads back as 0 held
-// to the min; a time over 2^32 ms as the max.
+// Outside the range: the times under 2^-20 ms (0 included) share a bucket,
+// and so do those over 2^32 ms; each reads back as its bucket's mean.
 TEST(PassTimes, ZeroAndHugeTimesAreCountedAndReadBackWithinMinAndMax) {
     const double huge = std::ldexp(1.0, PassTimes::kHighestExponent);
     struct RangeCase {
@@ -167,10 +169,11 @@ TEST(PassTimes, ZeroAndHugeTimesAreCountedAndReadBackWithinMinAndMax) {
     const RangeCase cases[] = {
         {"zeros", {0, 0, 0}, {0, 0, 0}},
         {"zeros and a time", {0, 0, 0.5}, {0, 0, 0.5}},
-        {"under the range", {1e-9, 2e-9, 3e-9}, {1e-9, 1e-9, 3e-9}},
+        {"under the range", {1e-9, 2e-9, 3e-9}, {1e-9, 2e-9, 3e-9}},
+        {"under the range with a time in it", {0, 4e-9, 1.0}, {0, 2e-9, 1.0}},
         {"over the range",
          {1.0, huge * 3, huge * 5, huge * 7},
-         {1.0, huge * 7, huge * 7, huge * 7}},
+         {1.0, huge * 5, huge * 5, huge * 7}},
     };
     for (const RangeCase &c : cases) {
         SCOPED_TRACE(c.name);
