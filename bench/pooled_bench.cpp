@@ -52,6 +52,7 @@ Measured RunRunner(const std::string &runner, unsigned repeat) {
         }
     }
     std::vector<char *> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string &argument : arguments) {
         argv.push_back(argument.data());
     }

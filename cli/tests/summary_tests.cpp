@@ -65,10 +65,10 @@ TEST(EarlyEndLine, SaysWhichRunEndedAndWhy) {
     using speedtest::RunEnd;
     using speedtest::RunStop;
     struct EndCase {
-        const char *name;
+        const char *name = nullptr;
         RunResult run;
-        std::size_t runNumber;
-        std::size_t runCount;
+        std::size_t runNumber = 0;
+        std::size_t runCount = 0;
         std::optional<std::string> line;
     };
     const EndCase cases[] = {

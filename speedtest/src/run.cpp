@@ -143,7 +143,7 @@ bool RunTestFrame(const TSpeedTestDef &test, RunState &state, TResultSink &sink,
         sink.AddLine(PerCallLine(*measured.perCall));
     }
     if (cpu) {
-        const auto used = std::max(cpu->after - cpu->before - state.CpuReadingOverhead,
+        const auto used = std::max(cpu->after - cpu->before - state.cpuReadingOverhead,
                                    std::chrono::nanoseconds{0});
         measured.cpuMsPerPass = std::chrono::duration<double, std::milli>(used).count() / loopCount;
     }
@@ -193,7 +193,7 @@ RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEve
     }
 
     if (options.cpuTime) {
-        state.CpuReadingOverhead = MeasureCpuReadingOverhead(clock, state.Frequency);
+        state.cpuReadingOverhead = MeasureCpuReadingOverhead(clock, state.Frequency);
     }
     if (settings.CsaMode == TCsaMode::csaGlobal) {
         ADC_CSA_InitFastScanV(state.Device);

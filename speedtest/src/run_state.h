@@ -21,7 +21,7 @@ struct RunState {
 
     // What two readings of the processor time add to the interval between
     // them by themselves, measured once per run (with RunOptions::cpuTime).
-    std::chrono::nanoseconds CpuReadingOverhead{0};
+    std::chrono::nanoseconds cpuReadingOverhead{0};
 
     // Counter readings around a test's loop. Both are also 8-byte data
     // areas: the digital tests and the vendor write use their bytes.

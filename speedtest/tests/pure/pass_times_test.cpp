@@ -99,9 +99,9 @@ TEST(PassTimes, BucketEdgesAreExactPowersOfTwoAndTheirTenBitSteps) {
 TEST(PassTimes, EveryRankIsWithinThreeSignificantDigitsMinAndMaxExact) {
     std::mt19937_64 random(19);
     std::uniform_real_distribution<double> exponent(-6.0, 7.0); // 1 ns to 2.8 h, in ms
-    std::vector<double> passMs;
-    for (int i = 0; i < 20000; ++i) {
-        passMs.push_back(std::pow(10.0, exponent(random)));
+    std::vector<double> passMs(20000);
+    for (double &ms : passMs) {
+        ms = std::pow(10.0, exponent(random));
     }
     const PassTimes times = Pooled(passMs);
     std::vector<double> sorted = passMs;
