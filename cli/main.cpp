@@ -182,11 +182,14 @@ int Run(const cli::Options &options, std::string_view executable) {
             // memory from growing with runs times loops.
             pooled.Add(result);
             for (speedtest::TestResult &test : result.tests) {
-                test.passMs = {};
+                test.passMs = std::vector<double>(); // "= {}" would keep the memory
             }
             results.push_back(std::move(result));
             if (!completed) {
                 status = kEndedEarly; // no later run, no summary
+                if (const auto line = cli::EarlyEndLine(results.back(), run, options.repeat)) {
+                    cli::WriteError(std::string(kProgram) + ": " + *line);
+                }
                 break;
             }
         }

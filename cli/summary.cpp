@@ -62,4 +62,27 @@ std::vector<std::string> SummaryLines(const std::vector<speedtest::RunResult> &r
     return lines;
 }
 
+std::optional<std::string> EarlyEndLine(const speedtest::RunResult &run, std::size_t runNumber,
+                                        std::size_t runCount) {
+    const std::string which =
+        runCount == 1 ? "the run"
+                      : "run " + std::to_string(runNumber) + " of " + std::to_string(runCount);
+    const std::string after = runCount == 1 ? "" : "; no later run and no summary";
+    switch (run.end) {
+    case speedtest::RunEnd::completed:
+        return std::nullopt;
+    case speedtest::RunEnd::noSingleDevice:
+        return which + " ended early: no single device was found (none, or more than one)" + after;
+    case speedtest::RunEnd::stoppedByFailedRead:
+        break;
+    }
+    std::string reason = "a read failed";
+    if (run.stop) {
+        reason = "the read of " + std::string(speedtest::SpeedTestName(run.stop->test)) +
+                 (run.stop->inWarmUp ? " in its warm-up" : " in its timed loop") +
+                 " failed with status " + std::to_string(run.stop->status);
+    }
+    return which + " stopped: " + reason + after;
+}
+
 } // namespace cli

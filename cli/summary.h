@@ -5,13 +5,16 @@
 #include "speedtest/types.h"
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-// The passes of every run, pooled per test; their memory grows with the
-// distinct pass times, not with the runs.
+// The passes of every run, pooled per test in speedtest::PassTimes: their
+// memory does not grow with the runs or the loops, and the figures read
+// from them are within 0.1% of the exact ones (min and max exact).
 class PooledPasses {
 public:
     void Add(const speedtest::RunResult &run);
@@ -28,5 +31,10 @@ private:
 // with per-call timing, by the per-call line of all runs' passes.
 std::vector<std::string> SummaryLines(const std::vector<speedtest::RunResult> &runs,
                                       const PooledPasses &pooled);
+
+// Why run `runNumber` of `runCount` ended early, as one line for standard
+// error (without the program's name); nothing for a completed run.
+std::optional<std::string> EarlyEndLine(const speedtest::RunResult &run, std::size_t runNumber,
+                                        std::size_t runCount);
 
 } // namespace cli

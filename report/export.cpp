@@ -46,10 +46,13 @@ std::string_view RunEndName(speedtest::RunEnd end) {
     return "";
 }
 
-// One test's result in one run, with where it stands among the runs.
+// One test's result in one run, with where it stands among the runs: its
+// index and how many runs it finished in (fewer than the runs asked for
+// after an early end).
 struct Entry {
     const speedtest::TestResult *test;
     std::size_t repetitionIndex;
+    std::size_t repetitions;
 };
 
 // A test's figures as an export writes them: times in microseconds.
@@ -104,7 +107,7 @@ Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResu
     return json;
 }
 
-Json IterationJson(const RunContext &context, const Entry &entry) {
+Json IterationJson(const Entry &entry) {
     const speedtest::TestResult &test = *entry.test;
     const std::string name(speedtest::SpeedTestName(test.id));
     const EntryFigures figures = FiguresOf(test);
@@ -114,7 +117,7 @@ Json IterationJson(const RunContext &context, const Entry &entry) {
     json["per_family_instance_index"] = 0;
     json["run_name"] = name;
     json["run_type"] = "iteration";
-    json["repetitions"] = context.repeat;
+    json["repetitions"] = entry.repetitions;
     json["repetition_index"] = entry.repetitionIndex;
     json["threads"] = 1;
     json["iterations"] = test.loopCount;
@@ -180,8 +183,7 @@ constexpr Aggregate kAggregates[] = {
 
 // The aggregates of one test over its runs, as Google Benchmark writes
 // them for repetitions: cv is a fraction, marked as a percentage.
-void AppendAggregates(Json &benchmarks, const RunContext &context,
-                      const std::vector<const speedtest::TestResult *> &tests) {
+void AppendAggregates(Json &benchmarks, const std::vector<const speedtest::TestResult *> &tests) {
     std::vector<double> realTimes;
     std::vector<double> cpuTimes;
     for (const speedtest::TestResult *test : tests) {
@@ -200,7 +202,7 @@ void AppendAggregates(Json &benchmarks, const RunContext &context,
         json["per_family_instance_index"] = 0;
         json["run_name"] = name;
         json["run_type"] = "aggregate";
-        json["repetitions"] = context.repeat;
+        json["repetitions"] = tests.size();
         json["threads"] = 1;
         json["aggregate_name"] = aggregate.name;
         json["aggregate_unit"] = aggregate.unit;
@@ -216,13 +218,27 @@ void AppendAggregates(Json &benchmarks, const RunContext &context,
 
 // Every test's results, in run order.
 std::vector<Entry> EntriesOf(const std::vector<speedtest::RunResult> &runs) {
+    std::array<std::size_t, speedtest::kSpeedTestCount> finished{};
+    for (const speedtest::RunResult &run : runs) {
+        for (const speedtest::TestResult &test : run.tests) {
+            ++finished[speedtest::IndexOf(test.id)];
+        }
+    }
     std::vector<Entry> entries;
     for (std::size_t run = 0; run < runs.size(); ++run) {
         for (const speedtest::TestResult &test : runs[run].tests) {
-            entries.push_back({&test, run});
+            entries.push_back({&test, run, finished[speedtest::IndexOf(test.id)]});
         }
     }
     return entries;
+}
+
+// Standard output sums the runs up only when every run completed; the
+// exports follow it.
+bool AllCompleted(const std::vector<speedtest::RunResult> &runs) {
+    return std::all_of(runs.begin(), runs.end(), [](const speedtest::RunResult &run) {
+        return run.end == speedtest::RunEnd::completed;
+    });
 }
 
 // A number as the JSON export writes it: the shortest text that reads back
@@ -243,14 +259,15 @@ std::string JsonExport(const RunContext &context, const std::vector<speedtest::R
     for (const Entry &entry : entries) {
         byTest[speedtest::IndexOf(entry.test->id)].push_back(entry.test);
     }
+    const bool summedUp = AllCompleted(runs);
     Json benchmarks = Json::array();
     for (const Entry &entry : entries) {
-        benchmarks.push_back(IterationJson(context, entry));
+        benchmarks.push_back(IterationJson(entry));
         // A test's aggregates follow its last run, as in an interleaved
         // Google Benchmark run.
         const auto &ofTest = byTest[speedtest::IndexOf(entry.test->id)];
-        if (ofTest.size() >= 2 && ofTest.back() == entry.test) {
-            AppendAggregates(benchmarks, context, ofTest);
+        if (summedUp && ofTest.size() >= 2 && ofTest.back() == entry.test) {
+            AppendAggregates(benchmarks, ofTest);
         }
     }
     Json json;
@@ -275,7 +292,8 @@ std::string CsvField(std::string_view text) {
     return quoted + "\"";
 }
 
-std::string CsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+std::string CsvExport(const RunContext & /*context*/,
+                      const std::vector<speedtest::RunResult> &runs) {
     constexpr std::string_view kLineEnd = "\r\n";
     std::string csv = "name,run_name,run_type,repetitions,repetition_index,iterations,real_time,"
                       "cpu_time,time_unit,errors,min,median,p99,max";
@@ -287,7 +305,7 @@ std::string CsvExport(const RunContext &context, const std::vector<speedtest::Ru
         std::vector<std::string> fields = {name,
                                            name,
                                            "iteration",
-                                           IntegerText(context.repeat),
+                                           IntegerText(entry.repetitions),
                                            IntegerText(entry.repetitionIndex),
                                            IntegerText(test.loopCount),
                                            NumberText(figures.realTime),

@@ -25,22 +25,9 @@ PlotRow PlotRowOf(std::string name, const speedtest::PassTimes &times) {
     PlotRow row;
     row.name = std::move(name);
     row.count = times.Count();
-    // The values at the given 1-based ranks, in increasing order, in one
-    // walk through the counts.
-    const auto atRanks = [&](const std::vector<std::uint64_t> &ranks) {
-        std::vector<double> values;
-        auto next = ranks.begin();
-        std::uint64_t upTo = 0;
-        for (const auto &[time, count] : times.Counts()) {
-            upTo += count;
-            for (; next != ranks.end() && *next <= upTo; ++next) {
-                values.push_back(time);
-            }
-        }
-        return values;
-    };
     const std::uint64_t n = row.count;
-    const std::vector<double> quartiles = atRanks({(n + 3) / 4, (3 * n + 3) / 4});
+    const std::vector<std::uint64_t> quartileRanks{(n + 3) / 4, (3 * n + 3) / 4};
+    const std::vector<double> quartiles = times.AtRanks(quartileRanks);
     const speedtest::PassSpread spread = times.Spread();
     row.minMs = spread.minMs;
     row.lowerQuartileMs = quartiles[0];
@@ -53,7 +40,7 @@ PlotRow PlotRowOf(std::string name, const speedtest::PassTimes &times) {
     for (std::uint64_t i = 0; i < samples; ++i) {
         ranks.push_back(samples == 1 ? 1 : 1 + i * (n - 1) / (samples - 1));
     }
-    row.sampleMs = atRanks(ranks);
+    row.sampleMs = times.AtRanks(ranks);
     return row;
 }
 

@@ -28,7 +28,9 @@ struct RunOptions {
     bool perCall = false;
     // The device index to resolve instead of ONLY_DEVICE.
     std::optional<std::int32_t> device;
-    // The process's processor time read around each timed loop (outside it).
+    // The process's processor time read around each timed loop, next to
+    // its counter readings and outside them, less what the readings of
+    // processor time add by themselves (measured once per run).
     bool cpuTime = false;
 };
 
@@ -39,14 +41,22 @@ struct TestResult {
     long double averageMs = 0;            // the figure of the result line, unrounded
     std::uint32_t errors = 0;             // the "errors: " value
     std::vector<double> passMs{};         // with perCall: each timed pass, in order
-    std::optional<PassSpread> perCall{};  // with perCall: the figures of the per-call line
+    std::optional<PassSpread> perCall{};  // with perCall: the per-call line's exact figures
     std::optional<double> cpuMsPerPass{}; // with cpuTime: processor time over the loop / loopCount
+};
+
+// Where a run stopped on a failed read.
+struct RunStop {
+    TSpeedTestId test;
+    std::uint32_t status = 0; // the failed read's status
+    bool inWarmUp = false;    // in the warm-up passes, before the timed loop
 };
 
 // What a run did, beside its lines.
 struct RunResult {
     RunEnd end = RunEnd::completed;
     std::vector<TestResult> tests; // in run order
+    std::optional<RunStop> stop{}; // with stoppedByFailedRead
 };
 
 // Where a run takes its time from: the counter, its frequency and the pause

@@ -57,3 +57,44 @@ TEST(SummaryLines, PerCallFiguresPoolEveryRunsPasses) {
 }
 
 } // namespace
+
+namespace {
+
+// One line on standard error says why a run ended early.
+TEST(EarlyEndLine, SaysWhichRunEndedAndWhy) {
+    using speedtest::RunEnd;
+    using speedtest::RunStop;
+    struct EndCase {
+        const char *name = nullptr;
+        RunResult run;
+        std::size_t runNumber = 0;
+        std::size_t runCount = 0;
+        std::optional<std::string> line;
+    };
+    const EndCase cases[] = {
+        {"completed", {RunEnd::completed, {}, std::nullopt}, 1, 1, std::nullopt},
+        {"C3 stop in run 3 of 3",
+         {RunEnd::stoppedByFailedRead, {}, RunStop{TSpeedTestId::cbC3Scan, 16, false}},
+         3,
+         3,
+         "run 3 of 3 stopped: the read of cbC3Scan in its timed loop failed with status 16; no "
+         "later run and no summary"},
+        {"C3 stop in the warm-up of a single run",
+         {RunEnd::stoppedByFailedRead, {}, RunStop{TSpeedTestId::cbC3Scan, 2, true}},
+         1,
+         1,
+         "the run stopped: the read of cbC3Scan in its warm-up failed with status 2"},
+        {"no device in run 2 of 5",
+         {RunEnd::noSingleDevice, {}, std::nullopt},
+         2,
+         5,
+         "run 2 of 5 ended early: no single device was found (none, or more than one); no later "
+         "run and no summary"},
+    };
+    for (const EndCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cli::EarlyEndLine(c.run, c.runNumber, c.runCount), c.line);
+    }
+}
+
+} // namespace

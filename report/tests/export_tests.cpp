@@ -124,6 +124,65 @@ TEST(JsonExportTest, WritesNoAggregatesForOneRun) {
     EXPECT_THAT(Names(benchmarks), ElementsAre("cbDACDirect1", "cbC3Scan"));
 }
 
+// The exports tell what standard output told: aggregates only where it
+// printed a summary (every run completed), and per test as many
+// repetitions as the runs it finished in.
+TEST(ExportAfterAnEarlyEnd, HoldsNoAggregatesAndTheRepetitionsThatRan) {
+    const auto threeRunsEndingWith = [](RunResult last) {
+        std::vector<RunResult> runs = TwoRuns();
+        runs.push_back(std::move(last));
+        return runs;
+    };
+    struct EarlyEndCase {
+        const char *name;
+        std::vector<RunResult> runs;
+        std::vector<int> repetitions; // of each entry, in order
+        bool aggregates;
+    };
+    const EarlyEndCase cases[] = {
+        {"every run completed",
+         threeRunsEndingWith(
+             {RunEnd::completed,
+              {Result(TSpeedTestId::cbDACDirect1, 0.25L), Result(TSpeedTestId::cbC3Scan, 1.5L)}}),
+         {3, 3, 3, 3, 3, 3},
+         true},
+        {"C3 stop in run 3 of 3",
+         threeRunsEndingWith(
+             {RunEnd::stoppedByFailedRead, {Result(TSpeedTestId::cbDACDirect1, 0.25L)}}),
+         {3, 2, 3, 2, 3},
+         false},
+        {"no device in run 3 of 3",
+         threeRunsEndingWith({RunEnd::noSingleDevice, {}}),
+         {2, 2, 2, 2},
+         false},
+    };
+    for (const EarlyEndCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const json benchmarks = json::parse(report::JsonExport(Context(3), c.runs))["benchmarks"];
+        std::vector<int> repetitions;
+        bool aggregates = false;
+        for (const json &entry : benchmarks) {
+            if (entry["run_type"] == "aggregate") {
+                aggregates = true;
+                continue;
+            }
+            repetitions.push_back(entry["repetitions"].get<int>());
+            EXPECT_LT(entry["repetition_index"].get<int>(), repetitions.back());
+        }
+        EXPECT_EQ(repetitions, c.repetitions);
+        EXPECT_EQ(aggregates, c.aggregates);
+
+        std::vector<int> csvRepetitions;
+        const std::string csv = report::CsvExport(Context(3), c.runs);
+        for (std::size_t row = csv.find("\r\n"); row + 2 < csv.size();
+             row = csv.find("\r\n", row + 2)) {
+            const std::size_t third = csv.find(',', csv.find(',', csv.find(',', row) + 1) + 1);
+            csvRepetitions.push_back(std::stoi(csv.substr(third + 1)));
+        }
+        EXPECT_EQ(csvRepetitions, c.repetitions);
+    }
+}
+
 TEST(JsonExportTest, WritesNumbersInFullWithAFullStopWhateverTheLocale) {
     std::vector<RunResult> runs = {
         RunResult{RunEnd::completed, {Result(TSpeedTestId::cbDACDirect1, 0.1234567890123456789L)}}};

@@ -4,64 +4,166 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace speedtest {
 
-void PassTimes::Add(std::span<const double> passMs) {
+namespace {
+
+constexpr std::size_t kSubBuckets = std::size_t{1} << PassTimes::kSubBucketBits;
+constexpr std::size_t kOctaves = PassTimes::kHighestExponent - PassTimes::kLowestExponent;
+// Bucket 0 holds the times below the range, then come the octaves' buckets,
+// then the one of the times above the range.
+constexpr std::size_t kAboveRange = 1 + kOctaves * kSubBuckets;
+
+// Nearest rank of p99: ceil(0.99 * count), in integers.
+std::uint64_t P99Rank(std::uint64_t count) {
+    return (99 * count + 99) / 100;
+}
+
+// The median of the values that `at` gives by rank: the middle one, or the
+// mean of the two middle ones.
+template <typename AtRank> double MedianOf(std::uint64_t count, const AtRank &at) {
+    const std::uint64_t middle = (count + 1) / 2;
+    return count % 2 == 1 ? at(middle) : (at(middle) + at(middle + 1)) / 2;
+}
+
+} // namespace
+
+PassSpread ExactSpread(std::span<const double> passMs) {
+    assert(!passMs.empty());
     std::vector<double> sorted(passMs.begin(), passMs.end());
     std::sort(sorted.begin(), sorted.end());
-    std::vector<TimeCount> counts;
-    for (const double pass : sorted) {
-        if (counts.empty() || counts.back().first != pass) {
-            counts.emplace_back(pass, 0);
-        }
-        ++counts.back().second;
-    }
-    Merge(counts);
+    const auto at = [&](std::uint64_t rank) { return sorted[rank - 1]; };
+    return {sorted.front(), MedianOf(sorted.size(), at), at(P99Rank(sorted.size())), sorted.back()};
 }
 
-void PassTimes::Add(const PassTimes &other) {
-    Merge(other.counts_);
+std::size_t PassTimes::BucketOf(double ms) {
+    if (!(ms >= std::ldexp(1.0, kLowestExponent))) {
+        return 0;
+    }
+    if (ms >= std::ldexp(1.0, kHighestExponent)) {
+        return kAboveRange;
+    }
+    // ms = fraction * 2^exponent with fraction in [0.5, 1): the octave from
+    // the exponent, the bucket in it from the fraction's next 10 bits.
+    int exponent = 0;
+    const double fraction = std::frexp(ms, &exponent);
+    const auto octave = static_cast<std::size_t>(exponent - 1 - kLowestExponent);
+    const auto sub =
+        static_cast<std::size_t>(std::ldexp(fraction, kSubBucketBits + 1)) - kSubBuckets;
+    return 1 + octave * kSubBuckets + sub;
 }
 
-void PassTimes::Merge(const std::vector<TimeCount> &counts) {
-    std::vector<TimeCount> merged;
-    merged.reserve(counts_.size() + counts.size());
-    auto mine = counts_.begin();
-    auto theirs = counts.begin();
-    while (mine != counts_.end() || theirs != counts.end()) {
-        const bool takeMine =
-            theirs == counts.end() || (mine != counts_.end() && mine->first <= theirs->first);
-        const TimeCount next = takeMine ? *mine++ : *theirs++;
-        if (!merged.empty() && merged.back().first == next.first) {
-            merged.back().second += next.second;
-        } else {
-            merged.push_back(next);
-        }
-        count_ += takeMine ? 0 : next.second;
+double PassTimes::ValueOf(const Tally &tally) const {
+    return std::clamp(tally.sumMs / static_cast<double>(tally.count), min_, max_);
+}
+
+PassTimes::Tally &PassTimes::TallyOf(std::size_t bucket) {
+    if (bucket == 0) {
+        return belowRange_;
     }
-    counts_ = std::move(merged);
+    if (bucket == kAboveRange) {
+        return aboveRange_;
+    }
+    octaves_.resize(kOctaves);
+    std::vector<Tally> &octave = octaves_[(bucket - 1) / kSubBuckets];
+    octave.resize(kSubBuckets);
+    return octave[(bucket - 1) % kSubBuckets];
+}
+
+template <typename Visit> void PassTimes::ForEachBucket(const Visit &visit) const {
+    if (belowRange_.count > 0 && !visit(std::size_t{0}, belowRange_)) {
+        return;
+    }
+    for (std::size_t octave = 0; octave < octaves_.size(); ++octave) {
+        const std::vector<Tally> &tallies = octaves_[octave];
+        for (std::size_t sub = 0; sub < tallies.size(); ++sub) {
+            if (tallies[sub].count > 0 && !visit(1 + octave * kSubBuckets + sub, tallies[sub])) {
+                return;
+            }
+        }
+    }
+    if (aboveRange_.count > 0) {
+        visit(kAboveRange, aboveRange_);
+    }
+}
+
+void PassTimes::Add(double ms) {
+    Tally &tally = TallyOf(BucketOf(ms));
+    ++tally.count;
+    tally.sumMs += ms;
+    min_ = count_ == 0 ? ms : std::min(min_, ms);
+    max_ = count_ == 0 ? ms : std::max(max_, ms);
+    ++count_;
+}
+
+void PassTimes::Add(std::span<const double> passMs) {
+    for (const double ms : passMs) {
+        Add(ms);
+    }
+}
+
+void PassTimes::Merge(const PassTimes &other) {
+    if (other.count_ == 0) {
+        return;
+    }
+    other.ForEachBucket([this](std::size_t bucket, const Tally &theirs) {
+        Tally &mine = TallyOf(bucket);
+        mine.count += theirs.count;
+        mine.sumMs += theirs.sumMs;
+        return true;
+    });
+    min_ = count_ == 0 ? other.min_ : std::min(min_, other.min_);
+    max_ = count_ == 0 ? other.max_ : std::max(max_, other.max_);
+    count_ += other.count_;
+}
+
+std::vector<double> PassTimes::AtRanks(std::span<const std::uint64_t> ranks) const {
+    assert(std::is_sorted(ranks.begin(), ranks.end()));
+    std::vector<double> values;
+    values.reserve(ranks.size());
+    auto next = ranks.begin();
+    // The first rank is the exact min, the last the exact max.
+    for (; next != ranks.end() && *next <= 1; ++next) {
+        values.push_back(min_);
+    }
+    std::uint64_t upTo = 0;
+    ForEachBucket([&](std::size_t /*bucket*/, const Tally &tally) {
+        upTo += tally.count;
+        for (; next != ranks.end() && *next <= upTo && *next < count_; ++next) {
+            values.push_back(ValueOf(tally));
+        }
+        return next != ranks.end() && *next < count_;
+    });
+    for (; next != ranks.end(); ++next) {
+        values.push_back(max_);
+    }
+    return values;
 }
 
 double PassTimes::AtRank(std::uint64_t rank) const {
-    std::uint64_t passesUpTo = 0;
-    for (const auto &[pass, count] : counts_) {
-        passesUpTo += count;
-        if (passesUpTo >= rank) {
-            return pass;
-        }
-    }
-    return counts_.rbegin()->first;
+    return AtRanks(std::span(&rank, 1)).front();
+}
+
+double PassTimes::ValueAtQuantile(double q) const {
+    const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(count_));
+    return AtRank(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rank)));
 }
 
 PassSpread PassTimes::Spread() const {
     assert(count_ > 0);
-    const std::uint64_t middle = (count_ + 1) / 2;
-    const double median =
-        count_ % 2 == 1 ? AtRank(middle) : (AtRank(middle) + AtRank(middle + 1)) / 2;
-    // Nearest rank: ceil(0.99 * count), in integers.
-    const std::uint64_t p99Rank = (99 * count_ + 99) / 100;
-    return {counts_.begin()->first, median, AtRank(p99Rank), counts_.rbegin()->first};
+    const auto at = [this](std::uint64_t rank) { return AtRank(rank); };
+    return {min_, MedianOf(count_, at), at(P99Rank(count_)), max_};
+}
+
+std::vector<PassTimes::Bucket> PassTimes::Buckets() const {
+    std::vector<Bucket> buckets;
+    ForEachBucket([&](std::size_t /*bucket*/, const Tally &tally) {
+        buckets.push_back({ValueOf(tally), tally.count});
+        return true;
+    });
+    return buckets;
 }
 
 std::string PerCallLine(const PassSpread &spread) {

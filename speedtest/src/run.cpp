@@ -6,8 +6,11 @@
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,20 +20,58 @@ namespace {
 
 constexpr std::int32_t kHighestDeviceIndex = 31;
 
+// The processor time over a test's loop, where it is read.
+struct CpuInterval {
+    std::chrono::nanoseconds before{0};
+    std::chrono::nanoseconds after{0};
+};
+
 // Runs the entry's passes between the two readings. Nothing else may run
-// in here: no text, no allocation. Returns false when a pass ended the
-// whole run.
-bool TimePasses(const TSpeedTestDef &test, RunState &state, bool perCall) {
+// in here: no text, no allocation. The processor time, when asked for, is
+// read right outside the two counter readings, with nothing between.
+// Returns false when a pass ended the whole run.
+bool TimePasses(const TSpeedTestDef &test, RunState &state, bool perCall,
+                std::optional<CpuInterval> &cpu) {
     const std::uint16_t loopCount = state.Settings.LoopCount;
     const PassLoop passes = !perCall                         ? test.Passes
                             : &state.Clock == &SystemClock() ? test.PassesReadingPlatformCounter
                                                              : test.PassesReadingEach;
+    if (cpu) {
+        cpu->before = state.Clock.ProcessCpuTime();
+    }
     state.StartReading = state.Clock.Reading();
     if (!passes(state, loopCount)) {
         return false;
     }
     state.StopReading = state.Clock.Reading();
+    if (cpu) {
+        cpu->after = state.Clock.ProcessCpuTime();
+    }
     return true;
+}
+
+std::chrono::nanoseconds TicksToNanoseconds(std::int64_t ticks, std::int64_t frequency) {
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(
+        static_cast<long double>(ticks) * 1e9L / static_cast<long double>(frequency)));
+}
+
+// A reading of the processor time is a system call on Linux (about 1.5 us
+// on a virtual machine), against tens of nanoseconds for a counter
+// reading, and part of each of the two readings falls into the interval
+// between them. What they add is the least excess of processor over wall
+// time of an empty interval bracketed as the timed loops are, over a few
+// tries; never below 0 (a coarse processor clock can show less).
+std::chrono::nanoseconds MeasureCpuReadingOverhead(RunClock &clock, std::int64_t frequency) {
+    constexpr int kTries = 16;
+    auto least = std::chrono::nanoseconds::max();
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const auto cpuBefore = clock.ProcessCpuTime();
+        const std::int64_t start = clock.Reading();
+        const std::int64_t stop = clock.Reading();
+        const auto cpuAfter = clock.ProcessCpuTime();
+        least = std::min(least, cpuAfter - cpuBefore - TicksToNanoseconds(stop - start, frequency));
+    }
+    return std::max(least, std::chrono::nanoseconds{0});
 }
 
 // Warm-up passes; the stepping tests' counts then start again at 1, so the
@@ -53,7 +94,7 @@ void RunHook(Hook hook, RunState &state) {
 }
 
 // Each pass's time from the readings around it, in milliseconds, and the
-// figures of the per-call line. readings[0] is the start reading.
+// figures of the per-call line, exact. readings[0] is the start reading.
 void MeasurePasses(const std::vector<std::int64_t> &readings, std::int64_t frequency,
                    TestResult &measured) {
     measured.passMs.reserve(readings.size() - 1);
@@ -62,9 +103,7 @@ void MeasurePasses(const std::vector<std::int64_t> &readings, std::int64_t frequ
                                     static_cast<long double>(frequency);
         measured.passMs.push_back(static_cast<double>(seconds * 1000.0L));
     }
-    PassTimes passes;
-    passes.Add(measured.passMs);
-    measured.perCall = passes.Spread();
+    measured.perCall = ExactSpread(measured.passMs);
 }
 
 // One catalogue entry from its Starting line to its closing empty line.
@@ -78,15 +117,17 @@ bool RunTestFrame(const TSpeedTestDef &test, RunState &state, TResultSink &sink,
     state.PassReadings = passReadings.data();
     RunHook(test.SetUp, state);
     if (!WarmUp(test, state, options.warmupPasses)) {
+        result.stop = RunStop{test.Id, state.Errors, true};
         return false;
     }
-    const auto cpuBefore =
-        options.cpuTime ? state.Clock.ProcessCpuTime() : std::chrono::nanoseconds{};
-    if (!TimePasses(test, state, options.perCall)) {
+    std::optional<CpuInterval> cpu;
+    if (options.cpuTime) {
+        cpu.emplace();
+    }
+    if (!TimePasses(test, state, options.perCall, cpu)) {
+        result.stop = RunStop{test.Id, state.Errors, false};
         return false;
     }
-    const auto cpuAfter =
-        options.cpuTime ? state.Clock.ProcessCpuTime() : std::chrono::nanoseconds{};
     RunHook(test.AfterStop, state);
 
     TestResult measured{.id = test.Id, .loopCount = loopCount};
@@ -101,9 +142,10 @@ bool RunTestFrame(const TSpeedTestDef &test, RunState &state, TResultSink &sink,
         MeasurePasses(passReadings, state.Frequency, measured);
         sink.AddLine(PerCallLine(*measured.perCall));
     }
-    if (options.cpuTime) {
-        measured.cpuMsPerPass =
-            std::chrono::duration<double, std::milli>(cpuAfter - cpuBefore).count() / loopCount;
+    if (cpu) {
+        const auto used = std::max(cpu->after - cpu->before - state.cpuReadingOverhead,
+                                   std::chrono::nanoseconds{0});
+        measured.cpuMsPerPass = std::chrono::duration<double, std::milli>(used).count() / loopCount;
     }
     result.tests.push_back(std::move(measured));
     RunHook(test.AfterReport, state);
@@ -150,6 +192,9 @@ RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEve
         return result;
     }
 
+    if (options.cpuTime) {
+        state.cpuReadingOverhead = MeasureCpuReadingOverhead(clock, state.Frequency);
+    }
     if (settings.CsaMode == TCsaMode::csaGlobal) {
         ADC_CSA_InitFastScanV(state.Device);
     }

@@ -3,6 +3,7 @@
 #include "speedtest/run.h"
 #include "speedtest/types.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +18,10 @@ struct RunState {
 
     std::int64_t Frequency = 0; // ticks per second, read once per run
     std::int32_t Device = 0;    // the resolved device index
+
+    // What two readings of the processor time add to the interval between
+    // them by themselves, measured once per run (with RunOptions::cpuTime).
+    std::chrono::nanoseconds cpuReadingOverhead{0};
 
     // Counter readings around a test's loop. Both are also 8-byte data
     // areas: the digital tests and the vendor write use their bytes.

@@ -460,6 +460,10 @@ TEST_F(C3Stop, RunTellsItStoppedAndKeepsTheEarlierTestsResults) {
     EXPECT_EQ(result.end, speedtest::RunEnd::stoppedByFailedRead);
     ASSERT_EQ(result.tests.size(), 1u);
     EXPECT_EQ(result.tests[0].id, TSpeedTestId::cbDACDirect1);
+    ASSERT_TRUE(result.stop.has_value());
+    EXPECT_EQ(result.stop->test, TSpeedTestId::cbC3Scan);
+    EXPECT_EQ(result.stop->status, 2u);
+    EXPECT_FALSE(result.stop->inWarmUp);
 }
 
 TEST_F(C3Stop, ZeroLoopsMakeNoReadAndNoPump) {
@@ -571,6 +575,8 @@ TEST_F(C3Stop, FailedReadInTheWarmUpEndsTheRunBeforeTheStartReading) {
     const speedtest::RunResult result =
         RunRecorded(Settings(5, {TSpeedTestId::cbC3Scan}), WarmUp(3));
     EXPECT_EQ(result.end, speedtest::RunEnd::stoppedByFailedRead);
+    ASSERT_TRUE(result.stop.has_value());
+    EXPECT_TRUE(result.stop->inWarmUp);
     EXPECT_EQ(recorder::Lines().back(), "Starting 5 loop C3 get-scan Test");
     EXPECT_THAT(recorder::Events(),
                 testing::Not(testing::Contains(testing::StartsWith("reading"))));
@@ -588,19 +594,55 @@ TEST_F(RunTest, ChosenDeviceIndexIsResolvedInsteadOfTheOnlyDevice) {
     EXPECT_THAT(recorder::Calls(), ElementsAreArray(expected));
 }
 
-TEST_F(RunTest, ProcessorTimeIsReadJustOutsideTheTimedInterval) {
-    speedtest::RunOptions options;
-    options.cpuTime = true;
-    const speedtest::RunResult result =
-        RunRecorded(Settings(4, {TSpeedTestId::cbDACDirect1}, TCsaMode::csaNone), options);
-    Strings timed = EventsFrom("cpu time 1000000");
-    timed.resize(8);
-    const std::string dac = "DACDirect(0, 0, 0)";
-    EXPECT_THAT(timed, ElementsAre("cpu time 1000000", "reading 1", dac, dac, dac, dac, "reading 2",
-                                   "cpu time 2000000"));
-    ASSERT_EQ(result.tests.size(), 1u);
-    EXPECT_EQ(result.tests[0].cpuMsPerPass, 0.25);
-    EXPECT_FALSE(result.tests[0].perCall.has_value());
+// The processor time is read right outside the counter readings, nothing
+// between; what its two readings add by themselves is measured before the
+// first test (the least excess of processor over wall time of an empty
+// interval bracketed the same way) and taken off. The recording clock
+// moves on 1 ms per counter reading and by the script's step per reading
+// of processor time.
+TEST_F(RunTest, ProcessorTimeIsReadNextToTheCounterReadingsLessWhatItsReadingsAdd) {
+    struct CpuCase {
+        const char *name;
+        std::chrono::nanoseconds step;
+        double cpuMsPerPass;
+    };
+    const CpuCase cases[] = {
+        {"readings that add nothing", std::chrono::microseconds(1000), 0.25},
+        {"readings that add 0.5 ms", std::chrono::microseconds(1500), 0.25},
+        {"a clock slower than the counter: nothing taken off", std::chrono::microseconds(500),
+         0.125},
+    };
+    for (const CpuCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder::Reset(With([&](recorder::Script &script) { script.cpuTimePerReading = c.step; }));
+        speedtest::RunOptions options;
+        options.cpuTime = true;
+        const speedtest::RunResult result =
+            RunRecorded(Settings(4, {TSpeedTestId::cbDACDirect1}, TCsaMode::csaNone), options);
+
+        const Strings &events = recorder::Events();
+        const auto starting =
+            std::find(events.begin(), events.end(), "line: Starting 4 loop DACDirect Test");
+        const auto cpuReadings = [](auto from, auto to) {
+            return std::count_if(
+                from, to, [](const std::string &event) { return event.starts_with("cpu time"); });
+        };
+        EXPECT_EQ(cpuReadings(events.begin(), starting), 32); // 16 empty intervals
+        Strings timed(starting + 1, events.end());
+        timed.resize(8);
+        const std::string dac = "DACDirect(0, 0, 0)";
+        EXPECT_THAT(timed, ElementsAre(testing::StartsWith("cpu time"), "reading 33", dac, dac, dac,
+                                       dac, "reading 34", testing::StartsWith("cpu time")));
+        EXPECT_EQ(cpuReadings(starting, events.end()), 2);
+        ASSERT_EQ(result.tests.size(), 1u);
+        EXPECT_EQ(result.tests[0].cpuMsPerPass, c.cpuMsPerPass);
+        EXPECT_FALSE(result.tests[0].perCall.has_value());
+    }
+}
+
+TEST_F(RunTest, WithoutProcessorTimeNothingReadsIt) {
+    RunRecorded(Settings(4, {TSpeedTestId::cbDACDirect1}, TCsaMode::csaNone));
+    EXPECT_THAT(recorder::Events(), testing::Not(testing::Contains(testing::StartsWith("cpu"))));
 }
 
 TEST(Catalogue, NamesRoundTrip) {
