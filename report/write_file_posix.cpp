@@ -108,8 +108,11 @@ mode_t NewFileMode() {
 // a user who may not keeps the file as their own, with the group where
 // they belong to it.
 void TakeOwner(int descriptor, const struct stat &old) {
-    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
-        (void)::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(descriptor, old.st_uid, old.st_gid) == 0 || errno != EPERM) {
+        return;
+    }
+    if (::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        return; // not in the group either: the file stays the user's own
     }
 }
 
