@@ -325,6 +325,52 @@ private:
     TimesByName times_;
 };
 
+// The parser holds a whole token, and the blank space before it, as it
+// reads: a stretch without a bracket, comma or colon outside a string (a
+// string, a number, blank space) would take memory in proportion to the
+// file. No export has one longer than this.
+constexpr std::size_t kMaxStretchBytes = 1024 * 1024;
+
+// Follows the bytes as the parser will read them, for the longest stretch.
+class StretchWatch {
+public:
+    // False once a stretch is longer than kMaxStretchBytes.
+    bool Take(std::string_view bytes) {
+        for (const char byte : bytes) {
+            if (inString_) {
+                if (escaped_) {
+                    escaped_ = false;
+                } else if (byte == '\\') {
+                    escaped_ = true;
+                } else if (byte == '"') {
+                    inString_ = false;
+                }
+            } else if (byte == '"') {
+                inString_ = true;
+            } else if (byte == '{' || byte == '}' || byte == '[' || byte == ']' || byte == ',' ||
+                       byte == ':') {
+                stretch_ = 0;
+                continue;
+            }
+            if (++stretch_ > kMaxStretchBytes) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool inString_ = false;
+    bool escaped_ = false;
+    std::size_t stretch_ = 0;
+};
+
+BaselineError StretchTooLong(const std::string &source) {
+    return BaselineError("baseline " + Quoted(source) +
+                         " holds a value or blank space longer than " +
+                         std::to_string(kMaxStretchBytes / 1024) + " KiB, which no export does");
+}
+
 // A file's bytes for the parser, counted: beyond its cap it ends
 // early and says so, whatever the file is (a FIFO, a device that never
 // ends, a file still growing).
@@ -336,6 +382,7 @@ public:
         return file_.open(path, std::ios::in | std::ios::binary) != nullptr;
     }
     bool Exceeded() const { return exceeded_; }
+    bool StretchExceeded() const { return stretchExceeded_; }
 
 protected:
     int_type underflow() override {
@@ -355,6 +402,10 @@ protected:
             exceeded_ = true;
             return traits_type::eof();
         }
+        if (!stretches_.Take({buffer_.data(), static_cast<std::size_t>(read)})) {
+            stretchExceeded_ = exceeded_ = true;
+            return traits_type::eof();
+        }
         setg(buffer_.data(), buffer_.data(), buffer_.data() + read);
         return traits_type::to_int_type(*gptr());
     }
@@ -364,7 +415,9 @@ private:
     std::array<char, 64 * 1024> buffer_{};
     std::uintmax_t maxBytes_;
     std::uintmax_t total_ = 0;
+    StretchWatch stretches_;
     bool exceeded_ = false;
+    bool stretchExceeded_ = false;
 };
 
 BaselineError TooLarge(const std::string &source, std::uintmax_t maxBytes) {
@@ -440,6 +493,9 @@ Baseline ParseBaseline(std::string_view text, std::string_view source) {
     if (text.size() > kMaxBaselineBytes) {
         throw TooLarge(std::string(source), kMaxBaselineBytes);
     }
+    if (!StretchWatch().Take(text)) {
+        throw StretchTooLong(std::string(source));
+    }
     BaselineReader reader(source);
     nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
     return reader.Finish();
@@ -470,12 +526,12 @@ Baseline ReadBaseline(const std::filesystem::path &path, std::uintmax_t maxBytes
         // Cut short by the cap, the text ends where it was cut: the size is
         // the reason.
         if (file.Exceeded()) {
-            throw TooLarge(name, maxBytes);
+            throw file.StretchExceeded() ? StretchTooLong(name) : TooLarge(name, maxBytes);
         }
         throw;
     }
     if (file.Exceeded()) {
-        throw TooLarge(name, maxBytes);
+        throw file.StretchExceeded() ? StretchTooLong(name) : TooLarge(name, maxBytes);
     }
     return reader.Finish();
 }

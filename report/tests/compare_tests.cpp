@@ -166,6 +166,37 @@ TEST(BaselineTest, KeepsAMessageShortWhateverTheTokenIsLong) {
     }
 }
 
+// The parser holds a token and the blank space before it whole: a stretch
+// with no structure in it is refused before it takes memory.
+TEST(BaselineTest, RefusesAStretchLongerThanAnyExportHas) {
+    const std::string longest(1024 * 1024 + 1, '1');
+    for (const std::string &text :
+         {"{\"benchmarks\": [" + std::string(longest.size(), ' ') + "]}",
+          "{\"benchmarks\": [{\"name\": \"" + std::string(longest.size(), 'x') + "\"}]}",
+          "{\"benchmarks\": [{\"name\": \"a\\\"" + std::string(longest.size(), ',') + "\"}]}",
+          "{\"benchmarks\": [" + longest + "]}"}) {
+        EXPECT_THROW(
+            {
+                try {
+                    report::ParseBaseline(text, "s.json");
+                } catch (const BaselineError &error) {
+                    EXPECT_THAT(error.what(), HasSubstr("baseline 's.json' holds a value or blank "
+                                                        "space longer than 1024 KiB"));
+                    throw;
+                }
+            },
+            BaselineError)
+            << text.substr(0, 40);
+    }
+    const std::string justUnder(1024 * 1024 - 3, 'x'); // with its quotes and a space
+    EXPECT_EQ(report::ParseBaseline(R"({"benchmarks": [{"name": ")" + justUnder +
+                                        R"(", "real_time": 1, "time_unit": "us"}]})",
+                                    "s.json")
+                  .at(0)
+                  .name.size(),
+              justUnder.size());
+}
+
 TEST(BaselineTest, NamesAFileThatCannotBeRead) {
     const auto folder = std::filesystem::temp_directory_path() / "report-baseline-test";
     std::filesystem::create_directories(folder);
@@ -216,15 +247,19 @@ TEST(BaselineTest, RefusesAFileLargerThanTheCap) {
         },
         BaselineError);
 #ifndef _WIN32
-    // A FIFO that never ends: spaces, which JSON lets through (with a cap
+    // A FIFO that never ends, of an array that never closes (with a cap
     // of 1 MiB, to be quick).
     const auto fifo = folder / "endless";
+    std::filesystem::remove(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     std::thread writer([&] {
         const int descriptor = open(fifo.c_str(), O_WRONLY);
-        const std::string spaces(1 << 16, ' ');
-        while (write(descriptor, spaces.data(), spaces.size()) > 0) {
+        std::string numbers = "[";
+        for (int i = 0; i < 1 << 14; ++i) {
+            numbers += "1, ";
+        }
+        while (write(descriptor, numbers.data(), numbers.size()) > 0) {
         }
         close(descriptor);
     });
