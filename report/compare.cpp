@@ -113,6 +113,8 @@ class BaselineReader {
 public:
     explicit BaselineReader(std::string_view source) : source_(source) {}
 
+    // The parser calls these by the names of nlohmann's SAX interface.
+    // NOLINTBEGIN(readability-identifier-naming)
     bool null() { return Scalar(Value{}); }
     bool boolean(bool /*value*/) { return Scalar(Value{}); }
     bool number_integer(Json::number_integer_t value) {
@@ -162,6 +164,8 @@ public:
         throw BaselineError("baseline " + Quoted(source_) +
                             " is not JSON: " + Shortened(std::string(reason)));
     }
+
+    // NOLINTEND(readability-identifier-naming)
 
     Baseline Finish() {
         if (!haveBenchmarks_) {
@@ -329,7 +333,7 @@ private:
 // reads: a stretch without a bracket, comma or colon outside a string (a
 // string, a number, blank space) would take memory in proportion to the
 // file. No export has one longer than this.
-constexpr std::size_t kMaxStretchBytes = 1024 * 1024;
+constexpr std::size_t kMaxStretchBytes = std::size_t{1024} * 1024;
 
 // Follows the bytes as the parser will read them, for the longest stretch.
 class StretchWatch {
@@ -412,7 +416,7 @@ protected:
 
 private:
     std::filebuf file_;
-    std::array<char, 64 * 1024> buffer_{};
+    std::array<char, std::size_t{64} * 1024> buffer_{};
     std::uintmax_t maxBytes_;
     std::uintmax_t total_ = 0;
     StretchWatch stretches_;
@@ -421,9 +425,10 @@ private:
 };
 
 BaselineError TooLarge(const std::string &source, std::uintmax_t maxBytes) {
-    const bool inMiB = maxBytes % (1024 * 1024) == 0;
+    constexpr std::uintmax_t kMiB = std::uintmax_t{1024} * 1024;
+    const bool inMiB = maxBytes % kMiB == 0;
     return BaselineError("baseline " + Quoted(source) + " is larger than " +
-                         std::to_string(inMiB ? maxBytes / (1024 * 1024) : maxBytes) +
+                         std::to_string(inMiB ? maxBytes / kMiB : maxBytes) +
                          (inMiB ? " MiB" : " bytes") + ", the most a baseline may be");
 }
 

@@ -264,7 +264,7 @@ TEST(BaselineTest, RefusesAFileLargerThanTheCap) {
         close(descriptor);
     });
     try {
-        report::ReadBaseline(fifo, 1024 * 1024);
+        report::ReadBaseline(fifo, std::uintmax_t{1024} * 1024);
         ADD_FAILURE() << "read an endless FIFO";
     } catch (const BaselineError &error) {
         EXPECT_THAT(error.what(), HasSubstr("endless' is larger than 1 MiB"));

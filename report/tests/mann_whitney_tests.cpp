@@ -24,6 +24,7 @@ std::vector<double> Steps(double step, int count, double offset = 0) {
 // Values between those of Steps(0.013, ...), far apart.
 std::vector<double> Spread(int count) {
     std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         values.push_back(0.013 * (25000 * i + 12345) + 0.0065);
     }
