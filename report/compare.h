@@ -2,6 +2,7 @@
 
 #include "speedtest/run.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -29,9 +30,20 @@ struct TestTimes {
 // without a run_type count as such), grouped by name.
 using Baseline = std::vector<TestTimes>;
 
-// Throws BaselineError for a file that cannot be read, is not JSON, or is
-// not laid out as an export.
-Baseline ReadBaseline(const std::filesystem::path &path);
+// The most a baseline file may hold. The runner's largest export, 10,000
+// runs of every test with --per-call, comes to about 68 MB (at most 522
+// bytes a run).
+inline constexpr std::uintmax_t kMaxBaselineBytes = std::uintmax_t{256} * 1024 * 1024;
+
+// Throws BaselineError for a file that cannot be read, is larger than
+// maxBytes (a regular file's size is checked before it is read,
+// anything else is counted as it is read), is not JSON, or is not laid out
+// as an export, or holds a run whose real_time is not above 0. The file is
+// read as a stream: what is kept is each test's name and run times, so
+// time and memory grow with the file only as far as those do.
+// `maxBytes` is there for tests.
+Baseline ReadBaseline(const std::filesystem::path &path,
+                      std::uintmax_t maxBytes = kMaxBaselineBytes);
 // The same for text already read; `source` names it in messages.
 Baseline ParseBaseline(std::string_view text, std::string_view source);
 
@@ -49,6 +61,10 @@ struct TestComparison {
     std::size_t baselineRuns = 0;
     std::size_t nowRuns = 0;
     std::optional<double> pValue; // with two runs or more on both sides
+    // Whether a slowdown is judged on the change alone: with one run on a
+    // side, or with run counts at which the U test cannot reach
+    // kSignificanceLevel whatever the times.
+    bool decidedOnChangeAlone = false;
 };
 
 struct Comparison {
@@ -59,13 +75,21 @@ struct Comparison {
 
 Comparison Compare(const Baseline &baseline, const Baseline &now);
 
+// Whether the U test can give p < kSignificanceLevel with these run counts
+// at all: the p-value of two samples that do not overlap is the smallest
+// it gives (2 / C(m + n, m) where it is exact), so 2 runs against up to 7
+// and 3 against up to 4 never can.
+bool SignificanceReachable(std::size_t baselineRuns, std::size_t nowRuns);
+
 // The tests slower than the baseline by more than `percent` percent and,
-// where both sides have two runs or more, significantly so.
+// unless decided on the change alone, significantly so (p < 0.05).
 std::vector<const TestComparison *> SlowerThan(const Comparison &comparison, double percent);
 
 // A table for people: per test the baseline, now (in ms, in the run's own
-// number format), the change and the p-value; then the tests that only
-// one side has.
+// number format), the change and the p-value; then which tests a slowdown
+// is judged on the change alone and why, and the tests that only one side
+// has. Names are escaped for a terminal; columns stay apart whatever their
+// widths.
 std::string ComparisonText(const Comparison &comparison, std::string_view baselineName,
                            std::string_view decimalSeparator);
 

@@ -40,20 +40,27 @@ Ranking Rank(const std::vector<double> &values) {
     return ranking;
 }
 
+// The exact distribution takes m * n steps and memory; past this, which
+// the runner's own exports (at most 10,000 runs a side) never reach, the
+// normal approximation stands in, by then within a hair of it.
+constexpr std::size_t kMaxExactCells = 1'000'000;
+
 // P(U <= k) under the null hypothesis for samples of m and n values. The
 // number of arrangements with U = j is the coefficient of q^j in the
 // Gaussian binomial [m+n choose m]_q, built up one factor
 // (1 - q^(n+i)) / (1 - q^i) at a time; each step's result has whole,
-// non-negative coefficients.
+// non-negative coefficients. Each step reads only lower coefficients, so
+// those up to k are all that are kept.
 double ExactCdf(std::size_t m, std::size_t n, std::size_t k) {
     if (m > n) {
         std::swap(m, n);
     }
-    std::vector<long double> counts(m * n + 1, 0.0L);
+    k = std::min(k, m * n);
+    std::vector<long double> counts(k + 1, 0.0L);
     counts[0] = 1.0L;
     long double total = 1.0L;
     for (std::size_t i = 1; i <= m; ++i) {
-        const std::size_t degree = i * n;
+        const std::size_t degree = std::min(i * n, k);
         for (std::size_t j = degree; j >= n + i; --j) {
             counts[j] -= counts[j - (n + i)];
         }
@@ -63,8 +70,8 @@ double ExactCdf(std::size_t m, std::size_t n, std::size_t k) {
         total = total * static_cast<long double>(n + i) / static_cast<long double>(i);
     }
     long double below = 0.0L;
-    for (std::size_t j = 0; j <= std::min(k, m * n); ++j) {
-        below += counts[j];
+    for (const long double count : counts) {
+        below += count;
     }
     return static_cast<double>(below / total);
 }
@@ -88,7 +95,8 @@ double MannWhitneyPValue(const std::vector<double> &first, const std::vector<dou
     const double u = std::max(u1, m * n - u1);
 
     double p = 0;
-    const bool small = first.size() <= 8 || second.size() <= 8;
+    const bool small =
+        (first.size() <= 8 || second.size() <= 8) && first.size() * second.size() <= kMaxExactCells;
     if (small && ranking.tieTerm == 0) {
         // P(U >= u) = P(U <= mn - u), the distribution being symmetric.
         const auto k = static_cast<std::size_t>(m * n - u);

@@ -199,6 +199,8 @@ bool AnyToStandardOutput(const OutputOptions &options) {
 }
 
 std::string OutputOptionsHelp() {
+    static_assert(kMaxBaselineBytes == std::uintmax_t{256} * 1024 * 1024,
+                  "--help states the cap of --compare");
     std::string help =
         "Results as files (written after the run, each created or replaced whole):\n"
         "  FILE '-' is standard output, which then carries that file alone: the run's\n"
@@ -211,13 +213,16 @@ std::string OutputOptionsHelp() {
         "                           (times in microseconds; with --repeat 2 or more, also\n"
         "                           mean, median, stddev and cv per test)\n"
         "  --export-csv FILE        one row per test per run, with a header row\n"
-        "  --compare FILE           compare with a baseline written by --export-json: per\n"
-        "                           test the median of its runs, the change in percent and,\n"
-        "                           with 2 or more runs on both sides, the p-value of a\n"
-        "                           Mann-Whitney U test; tests only one side has are named\n"
+        "  --compare FILE           compare with a baseline written by --export-json (at\n"
+        "                           most 256 MiB): per test the median of its runs, the\n"
+        "                           change in percent and, with 2 or more runs on both\n"
+        "                           sides, the p-value of a Mann-Whitney U test; tests only\n"
+        "                           one side has are named\n"
         "  --fail-if-slower PCT     with --compare: exit status 4 when a test is slower\n"
-        "                           than the baseline by more than PCT percent (and, with\n"
-        "                           2 or more runs on both sides, p < 0.05)\n";
+        "                           than the baseline by more than PCT percent and p < 0.05;\n"
+        "                           where the run counts cannot reach p < 0.05 (1 run on a\n"
+        "                           side, 2 against up to 7, 3 against 3 or 4), on the\n"
+        "                           change alone, which the comparison then says\n";
     if (PlotAvailable()) {
         help += "  --plot FILE              a picture of each test's per-call times (with\n"
                 "                           --per-call) or per-run averages, .svg or .png\n";

@@ -1,5 +1,7 @@
 #include "report/plot.h"
 
+#include "platform/terminal.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
@@ -98,6 +100,20 @@ QFont FontOfSize(double pixels, bool bold = false) {
     return font;
 }
 
+// Text from the run's context (the simulator's settings, the host name,
+// the device library's file) as the picture shows it: control characters
+// escaped as on the terminal, and the two code points that XML cannot
+// hold in any form replaced, so that an SVG with them still parses.
+QString ShownText(const std::string &text) {
+    QString shown = QString::fromStdString(platform::EscapedForTerminal(text));
+    for (QChar &character : shown) {
+        if (character.unicode() == 0xFFFE || character.unicode() == 0xFFFF) {
+            character = QChar::ReplacementCharacter;
+        }
+    }
+    return shown;
+}
+
 void DrawText(QPainter &painter, const QRectF &box, int flags, const QString &text) {
     const QFontMetricsF metrics(painter.font());
     painter.drawText(box, flags, metrics.elidedText(text, Qt::ElideMiddle, box.width()));
@@ -115,7 +131,7 @@ void DrawRow(QPainter &painter, const TimeAxis &axis, const PlotRow &row, double
     painter.setFont(FontOfSize(13));
     painter.setPen(Qt::black);
     DrawText(painter, QRectF(8, top, kLeft - 16, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-             QString::fromStdString(row.name));
+             ShownText(row.name));
 
     // The values themselves, or an even sample of them by rank: behind the
     // box when there are many, over it (and larger) when there are few.
@@ -162,11 +178,11 @@ void DrawPlot(QPainter &painter, const PlotData &data, double height) {
     painter.setPen(Qt::black);
     painter.setFont(FontOfSize(18, true));
     DrawText(painter, QRectF(16, 10, kWidth - 32, 28), Qt::AlignLeft | Qt::AlignVCenter,
-             QString::fromStdString(data.title));
+             ShownText(data.title));
     painter.setFont(FontOfSize(12));
     painter.setPen(QColor(80, 80, 80));
     DrawText(painter, QRectF(16, 40, kWidth - 32, 20), Qt::AlignLeft | Qt::AlignVCenter,
-             QString::fromStdString(data.subtitle));
+             ShownText(data.subtitle));
 
     double low = data.rows.empty() ? 0 : data.rows.front().minMs;
     double high = data.rows.empty() ? 1 : data.rows.front().maxMs;
@@ -204,7 +220,7 @@ void DrawPlot(QPainter &painter, const PlotData &data, double height) {
     painter.setPen(QColor(80, 80, 80));
     DrawText(painter, QRectF(16, plotBottom + 52, kWidth - 32, 18), Qt::AlignLeft,
              QStringLiteral("Dot: %1. Box: middle half, line: median, whiskers: min to max.")
-                 .arg(QString::fromStdString(data.valueLabel)));
+                 .arg(ShownText(data.valueLabel)));
 }
 
 // Qt draws text only with an application object; without a display it
@@ -258,8 +274,10 @@ std::string RenderPlot(const PlotData &data, PlotFormat format) {
         generator.setOutputDevice(&buffer);
         generator.setSize(QSize(static_cast<int>(kWidth), static_cast<int>(height)));
         generator.setViewBox(QRectF(0, 0, kWidth, height));
-        generator.setTitle(QString::fromStdString(data.title));
-        generator.setDescription(QString::fromStdString(data.subtitle));
+        // The generator writes its title and description as they are,
+        // where the text it draws it escapes itself.
+        generator.setTitle(ShownText(data.title).toHtmlEscaped());
+        generator.setDescription(ShownText(data.subtitle).toHtmlEscaped());
         QPainter painter(&generator);
         DrawPlot(painter, data, height);
     } else {

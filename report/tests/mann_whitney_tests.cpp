@@ -21,6 +21,16 @@ std::vector<double> Steps(double step, int count, double offset = 0) {
     return values;
 }
 
+// Values between those of Steps(0.013, ...), far apart.
+std::vector<double> Spread(int count) {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        values.push_back(0.013 * (25000 * i + 12345) + 0.0065);
+    }
+    return values;
+}
+
 class MannWhitneyTest : public testing::TestWithParam<MannWhitneyCase> {};
 
 TEST_P(MannWhitneyTest, GivesThePValueOfTheCompareTool) {
@@ -53,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         MannWhitneyCase{"all equal", {5, 5}, {5, 5}, 1.0},
         MannWhitneyCase{"9 vs 10 with ties", Steps(1, 9), Steps(1, 10, 4), 0.008830751328240488},
         MannWhitneyCase{"10 vs 12: normal approximation", Steps(0.37, 10), Steps(0.41, 12, 0.05),
-                        0.3067620949424035}));
+                        0.3067620949424035},
+        // Exact, this would be 0.9940584564196459, at 8 * 200,000 steps
+        // and as many numbers held.
+        MannWhitneyCase{"8 vs 200,000: past the exact limit, the normal approximation", Spread(8),
+                        Steps(0.013, 200000), 0.993943966274496}));
 
 TEST(MannWhitneyTest, RefusesAnEmptySample) {
     EXPECT_THROW(report::MannWhitneyPValue({}, {1.0}), std::invalid_argument);

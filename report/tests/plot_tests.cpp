@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QRectF>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -111,6 +113,42 @@ TEST(PlotTest, DrawsAWellFormedSvgWithEveryTestNamed) {
     EXPECT_THAT(svg, HasSubstr(">cbGetScanV</text>"));
     EXPECT_THAT(svg, HasSubstr(">milliseconds (logarithmic)</text>"))
         << "3 ms against 0.125 ms: a logarithmic axis";
+}
+
+// The simulator's settings, the host name and the device library's file
+// name come from the environment and go into the SVG's description and
+// its subtitle: XML's own characters, and controls that XML cannot hold
+// even escaped, must leave a document that parses and says what they were.
+TEST(PlotTest, WritesAParsableSvgWhateverTheSettingsHold) {
+    report::RunContext context = Context();
+    context.simulatorSettings = {{{"KORVAN_SIM_LATENCY", "a&b<c>\"d'"},
+                                  {"KORVAN_SIM_TRACE", std::string("x\x01y\x1bz\x7f")}}};
+    context.hostName = "lab]]>&amp;\xEF\xBF\xBF"; // U+FFFF
+    const std::string svg =
+        report::RenderPlot(report::PlotDataOf(context, OneRun(), {}), report::PlotFormat::svg);
+
+    QXmlStreamReader reader(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+    QString description;
+    QStringList texts;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            if (reader.name() == QStringLiteral("desc")) {
+                description = reader.readElementText();
+            } else if (reader.name() == QStringLiteral("text")) {
+                texts.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+            }
+        }
+    }
+    ASSERT_FALSE(reader.hasError())
+        << reader.errorString().toStdString() << " at line " << reader.lineNumber() << "\n"
+        << svg;
+    EXPECT_THAT(description.toStdString(),
+                HasSubstr("KORVAN_SIM_LATENCY=a&b<c>\"d', KORVAN_SIM_TRACE=x\\x01y\\x1bz\\x7f"));
+    EXPECT_THAT(description.toStdString(), HasSubstr("lab]]>&amp;"));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString &text) {
+        return text.contains(QStringLiteral("KORVAN_SIM_LATENCY=a&b<c>"));
+    })) << "the subtitle drawn with the same text";
+    EXPECT_TRUE(QSvgRenderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size()))).isValid());
 }
 
 TEST(PlotTest, DrawsAPngWithMoreThanABackground) {
