@@ -25,7 +25,12 @@ public:
                 this,
                 [] {
                     const char shown = 's';
-                    static_cast<void>(write(kShownDescriptor, &shown, 1));
+                    // A failed write leaves the timer without its signal;
+                    // it reports that probe as never painted.
+                    if (write(kShownDescriptor, &shown, 1) != 1) {
+                        QCoreApplication::exit(1);
+                        return;
+                    }
                     QCoreApplication::quit();
                 },
                 Qt::QueuedConnection);
