@@ -34,7 +34,9 @@ PassSpread ExactSpread(std::span<const double> passMs) {
     assert(!passMs.empty());
     std::vector<double> sorted(passMs.begin(), passMs.end());
     std::sort(sorted.begin(), sorted.end());
-    const auto at = [&](std::uint64_t rank) { return sorted[rank - 1]; };
+    // Ranks come from the count of the passes held here, so they fit in
+    // the vector's size type.
+    const auto at = [&](std::uint64_t rank) { return sorted[static_cast<std::size_t>(rank - 1)]; };
     return {sorted.front(), MedianOf(sorted.size(), at), at(P99Rank(sorted.size())), sorted.back()};
 }
 
