@@ -15,10 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// As many links as the system follows in one path before it calls it a
-// loop.
-constexpr int kMaxLinks = 40;
-
 std::string Quoted(const fs::path &path) {
     return "'" + path.string() + "'";
 }
@@ -169,22 +165,6 @@ void Replace(const fs::path &path, const fs::path &target, const struct stat *ol
 }
 
 } // namespace
-
-fs::path FollowLinks(const fs::path &path) {
-    fs::path current = path;
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(current, error))) {
-            return current;
-        }
-        const fs::path target = fs::read_symlink(current, error);
-        if (error) {
-            return current;
-        }
-        current = target.is_absolute() ? target : current.parent_path() / target;
-    }
-    Fail(path, std::strerror(ELOOP));
-}
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
     struct stat first {};

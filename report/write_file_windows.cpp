@@ -10,8 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxLinks = 40;
-
 std::string Quoted(const fs::path &path) {
     return "'" + path.string() + "'";
 }
@@ -126,22 +124,6 @@ void Replace(const fs::path &path, const fs::path &target, std::string_view cont
 }
 
 } // namespace
-
-fs::path FollowLinks(const fs::path &path) {
-    fs::path current = path;
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(current, error))) {
-            return current;
-        }
-        const fs::path target = fs::read_symlink(current, error);
-        if (error) {
-            return current;
-        }
-        current = target.is_absolute() ? target : current.parent_path() / target;
-    }
-    Fail(path, SystemReason(ERROR_CANT_RESOLVE_FILENAME));
-}
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
     std::error_code error;

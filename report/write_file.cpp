@@ -1,0 +1,35 @@
+// What writing a file means on every platform: which file a name leads to.
+#include "report/write_file.h"
+
+#include <system_error>
+
+namespace report {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// As many links as the system follows in one path before it calls it a
+// loop.
+constexpr int kMaxLinks = 40;
+
+} // namespace
+
+fs::path FollowLinks(const fs::path &path) {
+    fs::path current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error))) {
+            return current;
+        }
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) {
+            return current;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    const std::error_code loop = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    throw WriteError("cannot write '" + path.string() + "': " + loop.message());
+}
+
+} // namespace report
