@@ -122,18 +122,22 @@ Apply SetWord(const std::array<report::SettingWord<Value>, Count> &words, Value 
     };
 }
 
-// An option that takes a whole number in `range`; `what` names it in the
-// message ("count").
-Apply SetNumber(std::string_view what, Range range,
-                std::function<void(Options &, std::uint32_t)> set) {
-    return [what, range, set = std::move(set)](std::string_view name, std::string_view value,
-                                               Options &options) -> std::optional<UsageError> {
+// The number type of a field that holds one, given or not.
+template <typename Field> struct NumberOf { using Type = Field; };
+template <typename Number> struct NumberOf<std::optional<Number>> { using Type = Number; };
+
+// An option that takes a whole number in `range` into `field`; `what`
+// names it in the message ("count").
+template <typename Field>
+Apply SetNumber(Field Options::*field, std::string_view what, Range range) {
+    return [field, what, range](std::string_view name, std::string_view value,
+                                Options &options) -> std::optional<UsageError> {
         const std::optional<std::uint32_t> number = NumberIn(value, range);
         if (!number) {
             return UsageError{"invalid " + std::string(name) + " " + std::string(what) + " " +
                               Quoted(value) + " (" + range.Text() + ")"};
         }
-        set(options, *number);
+        options.*field = static_cast<typename NumberOf<Field>::Type>(*number);
         return std::nullopt;
     };
 }
@@ -259,18 +263,12 @@ const std::vector<OptionRow> &OptionTable() {
                      "max D ms\" (the average stays the whole loop's)"},
             {.name = "--warmup",
              .valueName = "N",
-             .apply = SetNumber("count", warmupRange,
-                                [](Options &options, std::uint32_t number) {
-                                    options.warmupPasses = static_cast<std::uint16_t>(number);
-                                }),
+             .apply = SetNumber(&Options::warmupPasses, "count", warmupRange),
              .help = "N untimed passes of each test after its set-up\n(" + warmupRange.Text() +
                      "; default 0; statuses count)"},
             {.name = "--repeat",
              .valueName = "N",
-             .apply = SetNumber("count", repeatRange,
-                                [](Options &options, std::uint32_t number) {
-                                    options.repeat = static_cast<std::uint16_t>(number);
-                                }),
+             .apply = SetNumber(&Options::repeat, "count", repeatRange),
              .help = "N runs back to back (" + repeatRange.Text() +
                      "; default 1), then\n"
                      "with 2 or more a summary per test: the median,\n"
@@ -278,10 +276,7 @@ const std::vector<OptionRow> &OptionTable() {
                      "--per-call, the per-call figures of all passes)"},
             {.name = "--device",
              .valueName = "INDEX",
-             .apply = SetNumber("index", deviceRange,
-                                [](Options &options, std::uint32_t number) {
-                                    options.device = static_cast<std::int32_t>(number);
-                                }),
+             .apply = SetNumber(&Options::device, "index", deviceRange),
              .help = "resolve device INDEX (" + deviceRange.Text() +
                      ") instead of the\n"
                      "single attached device"},
