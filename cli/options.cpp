@@ -211,14 +211,16 @@ std::string PlotHelp() {
                                    : "not available in this build (no Qt to draw with)";
 }
 
+constexpr std::uintmax_t kBytesPerMiB = std::uintmax_t{1024} * 1024;
+
 // Every option, in the order --help lists them.
 const std::vector<OptionRow> &OptionTable() {
     static const std::vector<OptionRow> table = [] {
         using report::OutputOptions;
         const Options defaults;
-        constexpr Range warmupRange{0, 65535};
-        constexpr Range repeatRange{1, 10000};
-        constexpr Range deviceRange{0, 31};
+        constexpr Range kWarmupRange{0, 65535};
+        constexpr Range kRepeatRange{1, 10000};
+        constexpr Range kDeviceRange{0, 31};
         return std::vector<OptionRow>{
             {.name = "--loops",
              .valueName = "TEXT",
@@ -263,21 +265,21 @@ const std::vector<OptionRow> &OptionTable() {
                      "max D ms\" (the average stays the whole loop's)"},
             {.name = "--warmup",
              .valueName = "N",
-             .apply = SetNumber(&Options::warmupPasses, "count", warmupRange),
-             .help = "N untimed passes of each test after its set-up\n(" + warmupRange.Text() +
+             .apply = SetNumber(&Options::warmupPasses, "count", kWarmupRange),
+             .help = "N untimed passes of each test after its set-up\n(" + kWarmupRange.Text() +
                      "; default 0; statuses count)"},
             {.name = "--repeat",
              .valueName = "N",
-             .apply = SetNumber(&Options::repeat, "count", repeatRange),
-             .help = "N runs back to back (" + repeatRange.Text() +
+             .apply = SetNumber(&Options::repeat, "count", kRepeatRange),
+             .help = "N runs back to back (" + kRepeatRange.Text() +
                      "; default 1), then\n"
                      "with 2 or more a summary per test: the median,\n"
                      "min and max of the runs' averages (and with\n"
                      "--per-call, the per-call figures of all passes)"},
             {.name = "--device",
              .valueName = "INDEX",
-             .apply = SetNumber(&Options::device, "index", deviceRange),
-             .help = "resolve device INDEX (" + deviceRange.Text() +
+             .apply = SetNumber(&Options::device, "index", kDeviceRange),
+             .help = "resolve device INDEX (" + kDeviceRange.Text() +
                      ") instead of the\n"
                      "single attached device"},
             {.name = "--list",
@@ -308,7 +310,7 @@ const std::vector<OptionRow> &OptionTable() {
              .apply = SetPath(&OutputOptions::compare),
              .help = "compare with a baseline written by --export-json (at\n"
                      "most " +
-                     std::to_string(report::kMaxBaselineBytes / (1024 * 1024)) +
+                     std::to_string(report::kMaxBaselineBytes / kBytesPerMiB) +
                      " MiB): per test the median of its runs, the\n"
                      "change in percent and, with 2 or more runs on both\n"
                      "sides, the p-value of a Mann-Whitney U test; tests only\n"
@@ -355,7 +357,7 @@ std::string NameOf(report::OutputPath path) {
 std::string MessageOf(const report::OutputProblem &problem) {
     using Kind = report::OutputProblem::Kind;
     const std::string name = NameOf(problem.output);
-    const std::string file = name + " file " + Quoted(problem.path.string());
+    std::string file = name + " file " + Quoted(problem.path.string());
     switch (problem.kind) {
     case Kind::cannotWrite:
         return file + " " + problem.reason;
@@ -375,7 +377,7 @@ std::string MessageOf(const report::OutputProblem &problem) {
                     ? ""
                     : " (as " + Quoted(problem.otherPath.string()) + ")");
     }
-    return name;
+    return file;
 }
 
 // Splits "--name=value" into its two parts; a plain "--name" has no value.
