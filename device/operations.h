@@ -12,6 +12,9 @@
 
 #include "device/korvan.h"
 
+#include <cstddef>
+#include <iterator>
+#include <string_view>
 #include <type_traits>
 
 // clang-format off
@@ -41,16 +44,19 @@
 
 namespace device {
 
-// Each entry has the type that korvan.h declares for its name.
+// Each entry has the type that korvan.h declares for its name. (The
+// parameters are a parenthesised list already.)
 #define KORVAN_CHECK_DECLARATION(result, name, parameters, arguments)                              \
+    /* NOLINTNEXTLINE(bugprone-macro-parentheses) */                                               \
     static_assert(std::is_same_v<decltype(&::name), result(KORVAN_CALL *) parameters>,             \
                   #name " in KORVAN_OPERATIONS differs from its declaration in korvan.h");
 KORVAN_OPERATIONS(KORVAN_CHECK_DECLARATION)
 #undef KORVAN_CHECK_DECLARATION
 
-// The number of operations that the tool calls.
-#define KORVAN_COUNT_OPERATION(result, name, parameters, arguments) +1
-inline constexpr int kOperationCount = 0 KORVAN_OPERATIONS(KORVAN_COUNT_OPERATION);
-#undef KORVAN_COUNT_OPERATION
+// The names of the operations, in the order of the list, and their number.
+#define KORVAN_OPERATION_NAME(result, name, parameters, arguments) #name,
+inline constexpr std::string_view kOperationNames[] = {KORVAN_OPERATIONS(KORVAN_OPERATION_NAME)};
+#undef KORVAN_OPERATION_NAME
+inline constexpr std::size_t kOperationCount = std::size(kOperationNames);
 
 } // namespace device

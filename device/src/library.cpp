@@ -23,14 +23,10 @@ namespace {
 // of its name, cast back to its type where it is called.
 using Operations = std::array<detail::ExportedFunction, kOperationCount>;
 
-#define KORVAN_OPERATION_NAME(result, name, parameters, arguments) #name,
-constexpr std::array<std::string_view, kOperationCount> kOperationNames{
-    KORVAN_OPERATIONS(KORVAN_OPERATION_NAME)};
-#undef KORVAN_OPERATION_NAME
-
-// Where the operation of that name stands in the list.
+// Where the operation of that name stands in the list; a name that is not
+// there does not compile where the position is a constant.
 constexpr std::size_t PositionOf(std::string_view name) {
-    for (std::size_t position = 0; position < kOperationNames.size(); ++position) {
+    for (std::size_t position = 0; position < kOperationCount; ++position) {
         if (kOperationNames[position] == name) {
             return position;
         }
@@ -44,7 +40,7 @@ Operations loaded{};
 // Finds the operations of a library, noting the names it lacks.
 Operations ResolveAll(const detail::SharedLibrary &library, std::vector<std::string> &missing) {
     Operations operations{};
-    for (std::size_t position = 0; position < kOperationNames.size(); ++position) {
+    for (std::size_t position = 0; position < kOperationCount; ++position) {
         const std::string name(kOperationNames[position]);
         operations[position] = library.Find(name.c_str());
         if (operations[position] == nullptr) {
@@ -100,9 +96,11 @@ using device::loaded;
 
 extern "C" {
 
+// (The parameters and arguments are parenthesised lists already.)
 #define KORVAN_FORWARD(result, name, parameters, arguments)                                        \
     result KORVAN_CALL name parameters {                                                           \
         constexpr std::size_t position = device::PositionOf(#name);                                \
+        /* NOLINTNEXTLINE(bugprone-macro-parentheses) */                                           \
         return reinterpret_cast<decltype(&::name)>(loaded[position]) arguments;                    \
     }
 KORVAN_OPERATIONS(KORVAN_FORWARD)
