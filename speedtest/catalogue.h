@@ -20,6 +20,7 @@ using Hook = void (*)(RunState &state);
 // A catalogue entry.
 struct TSpeedTestDef {
     TSpeedTestId Id;
+    std::string_view Name;        // as the test's check box is called ("cbDACDirect1")
     std::string_view StartSuffix; // follows "Starting N"
     std::string_view ResultLabel; // follows "Time taken for N"
     std::string_view Timed;       // what one pass calls, as --list shows it
@@ -39,7 +40,7 @@ struct TSpeedTestDef {
 // The entries in catalogue order.
 std::span<const TSpeedTestDef> SpeedTestCatalogue();
 
-// The id's name, as its check box is called ("cbDACDirect1").
+// The name of the id's entry.
 std::string_view SpeedTestName(TSpeedTestId id);
 std::optional<TSpeedTestId> SpeedTestIdFromName(std::string_view name);
 

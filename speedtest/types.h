@@ -23,7 +23,9 @@ enum class TAdBufferKind {
 };
 
 // The catalogue entries, in catalogue order; they carry the names of the
-// window's check boxes.
+// window's check boxes. A new test is added before `count`, then gets its
+// entry in the catalogue (speedtest/src/catalogue.cpp) and its box on the
+// window (ui/MainUnit.cpp).
 enum class TSpeedTestId {
     cbDACDirect1,
     cbDIO_ReadAll1,
@@ -38,9 +40,10 @@ enum class TSpeedTestId {
     cbFWCustomer,
     cbFWPCustomer,
     cbC3Scan,
+    count, // not a test: the number of tests
 };
 
-inline constexpr std::size_t kSpeedTestCount = 13;
+inline constexpr std::size_t kSpeedTestCount = static_cast<std::size_t>(TSpeedTestId::count);
 
 constexpr std::size_t IndexOf(TSpeedTestId id) {
     return static_cast<std::size_t>(id);

@@ -6,6 +6,7 @@
 #include "speedtest/run.h"
 #include "ui/ErrorReport.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ ControlDef TestBoxRow(TSpeedTestId id, int top) {
 }
 
 // The window's controls in tab order. The test boxes stand in it in their
-// tab order, which is not the catalogue's.
+// tab order, which is not the catalogue's; "All" sets them in this order.
 std::vector<ControlDef> ControlTable() {
     using enum TSpeedTestId;
     using enum ControlKind;
@@ -97,16 +98,6 @@ std::vector<ControlDef> ControlTable() {
         Row(label, "Label1", 16, 120, 161, 17, "Loop Count"),
     };
 }
-
-// The order in which "All" sets the test boxes.
-constexpr TSpeedTestId kAllOrder[] = {
-    TSpeedTestId::cbDACDirect1,  TSpeedTestId::cbDIO_ReadAll1,  TSpeedTestId::cbDIO_WriteAll1,
-    TSpeedTestId::cbDACDirect2,  TSpeedTestId::cbGetScanV,      TSpeedTestId::cbDACDirect3,
-    TSpeedTestId::cbGetFastScan, TSpeedTestId::cbGenericWrite1, TSpeedTestId::cbCustomerTest,
-    TSpeedTestId::cbFWScan,      TSpeedTestId::cbFWCustomer,    TSpeedTestId::cbFWPCustomer,
-    TSpeedTestId::cbC3Scan,
-};
-static_assert(std::size(kAllOrder) == speedtest::kSpeedTestCount);
 
 // The control of the window with the name, as the kind the form expects.
 template <class Kind> Kind *Named(const ui::FormWindow &window, std::string_view name) {
@@ -140,23 +131,7 @@ TForm1::TForm1() : window_(ui::CreateFormWindow(Definition(), *this)) {
     Loop1Button = Named<ui::PushButton>(window, "Loop1Button");
     Loop1000Button = Named<ui::PushButton>(window, "Loop1000Button");
     Label1 = Named<ui::Label>(window, "Label1");
-    for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
-        testBoxes_[speedtest::IndexOf(test.Id)] =
-            Named<ui::CheckBox>(window, speedtest::SpeedTestName(test.Id));
-    }
-    cbDACDirect1 = &TestBox(TSpeedTestId::cbDACDirect1);
-    cbDIO_ReadAll1 = &TestBox(TSpeedTestId::cbDIO_ReadAll1);
-    cbDIO_WriteAll1 = &TestBox(TSpeedTestId::cbDIO_WriteAll1);
-    cbDACDirect2 = &TestBox(TSpeedTestId::cbDACDirect2);
-    cbGetScanV = &TestBox(TSpeedTestId::cbGetScanV);
-    cbDACDirect3 = &TestBox(TSpeedTestId::cbDACDirect3);
-    cbGetFastScan = &TestBox(TSpeedTestId::cbGetFastScan);
-    cbGenericWrite1 = &TestBox(TSpeedTestId::cbGenericWrite1);
-    cbCustomerTest = &TestBox(TSpeedTestId::cbCustomerTest);
-    cbFWScan = &TestBox(TSpeedTestId::cbFWScan);
-    cbFWCustomer = &TestBox(TSpeedTestId::cbFWCustomer);
-    cbFWPCustomer = &TestBox(TSpeedTestId::cbFWPCustomer);
-    cbC3Scan = &TestBox(TSpeedTestId::cbC3Scan);
+    FindTestBoxes();
 
     const auto connect = [this](ui::Control *control, void (TForm1::*handler)(ui::Control &)) {
         control->SetOnClick([this, handler](ui::Control &sender) {
@@ -203,8 +178,8 @@ void TForm1::ButtonClearClick(ui::Control & /*sender*/) {
 
 void TForm1::CheckBox1Click(ui::Control &sender) {
     const bool checked = dynamic_cast<ui::CheckBox &>(sender).Checked();
-    for (const TSpeedTestId id : kAllOrder) {
-        TestBox(id).SetChecked(checked);
+    for (ui::CheckBox *box : testBoxesInTabOrder_) {
+        box->SetChecked(checked);
     }
 }
 
@@ -232,6 +207,28 @@ speedtest::TRunSettings TForm1::RunSettings() const {
         settings.Enable(test.Id, TestBox(test.Id).Checked());
     }
     return settings;
+}
+
+// The check boxes of the table that carry a test's name are the test boxes;
+// every test has exactly one.
+void TForm1::FindTestBoxes() {
+    for (const ControlDef &row : Definition().controls) {
+        const std::optional<TSpeedTestId> id = speedtest::SpeedTestIdFromName(row.name);
+        if (!id) {
+            continue;
+        }
+        ui::CheckBox *&box = testBoxes_[speedtest::IndexOf(*id)];
+        if (box != nullptr) {
+            throw std::logic_error("the window has two boxes for " + std::string(row.name));
+        }
+        box = Named<ui::CheckBox>(*window_, row.name);
+        testBoxesInTabOrder_.push_back(box);
+    }
+    for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
+        if (testBoxes_[speedtest::IndexOf(test.Id)] == nullptr) {
+            throw std::logic_error("the window has no box for " + std::string(test.Name));
+        }
+    }
 }
 
 ui::CheckBox &TForm1::TestBox(TSpeedTestId id) const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The device that the window's start-up calls address.
 extern std::int32_t DeviceIndex;
@@ -30,29 +31,17 @@ public:
     // of its controls in tab order.
     static ui::FormDef Definition();
 
-    // The controls, in tab order; Label1 takes no focus.
+    // The controls, in tab order, but for the test boxes (TestBox); Label1
+    // takes no focus.
     ui::PushButton *Button1;
     ui::Memo *Memo1;
     ui::RadioGroup *InitResetRadios;
     ui::PushButton *ButtonClear;
     ui::RadioGroup *ADBufRadios;
-    ui::CheckBox *cbDACDirect1;
-    ui::CheckBox *cbDIO_ReadAll1;
-    ui::CheckBox *cbDIO_WriteAll1;
-    ui::CheckBox *cbDACDirect2;
-    ui::CheckBox *cbGetScanV;
-    ui::CheckBox *cbDACDirect3;
-    ui::CheckBox *cbGetFastScan;
-    ui::CheckBox *cbGenericWrite1;
-    ui::CheckBox *cbCustomerTest;
     ui::CheckBox *CheckBox1;
-    ui::CheckBox *cbFWScan;
-    ui::CheckBox *cbFWCustomer;
-    ui::CheckBox *cbFWPCustomer;
     ui::Edit *LoopCountEdit;
     ui::PushButton *Loop1Button;
     ui::PushButton *Loop1000Button;
-    ui::CheckBox *cbC3Scan;
     ui::Label *Label1;
 
     // Event handlers; sender is the control that raised the event. FormCreate
@@ -67,7 +56,7 @@ public:
     // when the loop count text is not an integer.
     speedtest::TRunSettings RunSettings() const;
 
-    // The test box of a catalogue entry.
+    // The test box of a catalogue entry: the check box of the entry's name.
     ui::CheckBox &TestBox(speedtest::TSpeedTestId id) const;
 
     // Whether a run is in progress (it can only be seen from the events
@@ -83,9 +72,11 @@ public:
 private:
     bool CloseQuery() override;
     void PumpEvents();
+    void FindTestBoxes();
 
     std::unique_ptr<ui::FormWindow> window_;
     std::array<ui::CheckBox *, speedtest::kSpeedTestCount> testBoxes_{}; // in catalogue order
+    std::vector<ui::CheckBox *> testBoxesInTabOrder_;                    // as "All" sets them
     bool running_ = false;
     bool closeRequested_ = false;
 };

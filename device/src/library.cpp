@@ -5,77 +5,52 @@
 #include "device/library.h"
 
 #include "device/korvan.h"
+#include "device/operations.h"
 #include "device/src/loaded_path.h"
 #include "platform/paths.h"
 #include "platform/shared_library.h"
 
+#include <array>
+#include <cstddef>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace device {
 
 namespace {
 
-struct Operations {
-    decltype(&::GetDevices) getDevices = nullptr;
-    decltype(&::KORVAN_CloseDevice) closeDevice = nullptr;
-    decltype(&::ResolveDeviceIndex) resolveDeviceIndex = nullptr;
-    decltype(&::DACDirect) dacDirect = nullptr;
-    decltype(&::DACSetBoardRange) dacSetBoardRange = nullptr;
-    decltype(&::DIO_ReadAll) dioReadAll = nullptr;
-    decltype(&::DIO_WriteAll) dioWriteAll = nullptr;
-    decltype(&::ADC_GetScanV) adcGetScanV = nullptr;
-    decltype(&::ADC_CSA_InitFastScanV) adcInitFastScanV = nullptr;
-    decltype(&::ADC_CSA_GetFastScanV) adcGetFastScanV = nullptr;
-    decltype(&::ADC_CSA_ResetFastScanV) adcResetFastScanV = nullptr;
-    decltype(&::CTR_StartOutputFreq) ctrStartOutputFreq = nullptr;
-    decltype(&::GenericVendorRead) genericVendorRead = nullptr;
-    decltype(&::GenericVendorWrite) genericVendorWrite = nullptr;
-};
+// The operations in the order of the list, each as the library's export
+// of its name, cast back to its type where it is called.
+using Operations = std::array<platform::SharedLibrary::ExportedFunction, kOperationCount>;
 
-// Filled once, at start; read by the forwarders below.
-Operations loaded;
-
-// Finds the operations of a library, noting the names it lacks.
-class Resolver {
-public:
-    explicit Resolver(const platform::SharedLibrary &library) : library_(library) {}
-
-    template <class Function> void Resolve(const char *name, Function &slot) {
-        if (const platform::SharedLibrary::ExportedFunction found = library_.Find(name)) {
-            slot = reinterpret_cast<Function>(found);
-        } else {
-            missing_.push_back(name);
+// Where the operation of that name stands in the list; a name that is not
+// there does not compile where the position is a constant.
+constexpr std::size_t PositionOf(std::string_view name) {
+    for (std::size_t position = 0; position < kOperationCount; ++position) {
+        if (kOperationNames[position] == name) {
+            return position;
         }
     }
-
-    const std::vector<std::string> &Missing() const { return missing_; }
-
-private:
-    const platform::SharedLibrary &library_;
-    std::vector<std::string> missing_;
-};
-
-Operations ResolveAll(Resolver &resolver) {
-    Operations operations;
-    resolver.Resolve("GetDevices", operations.getDevices);
-    resolver.Resolve("KORVAN_CloseDevice", operations.closeDevice);
-    resolver.Resolve("ResolveDeviceIndex", operations.resolveDeviceIndex);
-    resolver.Resolve("DACDirect", operations.dacDirect);
-    resolver.Resolve("DACSetBoardRange", operations.dacSetBoardRange);
-    resolver.Resolve("DIO_ReadAll", operations.dioReadAll);
-    resolver.Resolve("DIO_WriteAll", operations.dioWriteAll);
-    resolver.Resolve("ADC_GetScanV", operations.adcGetScanV);
-    resolver.Resolve("ADC_CSA_InitFastScanV", operations.adcInitFastScanV);
-    resolver.Resolve("ADC_CSA_GetFastScanV", operations.adcGetFastScanV);
-    resolver.Resolve("ADC_CSA_ResetFastScanV", operations.adcResetFastScanV);
-    resolver.Resolve("CTR_StartOutputFreq", operations.ctrStartOutputFreq);
-    resolver.Resolve("GenericVendorRead", operations.genericVendorRead);
-    resolver.Resolve("GenericVendorWrite", operations.genericVendorWrite);
-    return operations;
+    throw std::logic_error("not an operation of the list");
 }
 
-constexpr int kOperationCount = 14;
+// Filled once, at start; read by the forwarders below.
+Operations loaded{};
+
+// Finds the operations of a library, noting the names it lacks.
+Operations ResolveAll(const platform::SharedLibrary &library, std::vector<std::string> &missing) {
+    Operations operations{};
+    for (std::size_t position = 0; position < kOperationCount; ++position) {
+        const std::string name(kOperationNames[position]);
+        operations[position] = library.Find(name.c_str());
+        if (operations[position] == nullptr) {
+            missing.push_back(name);
+        }
+    }
+    return operations;
+}
 
 std::string Joined(const std::vector<std::string> &names) {
     std::string text;
@@ -106,14 +81,13 @@ std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file) {
                platform::SharedLibrary::SearchedFolders();
     }
     const std::filesystem::path path = library.Path();
-    Resolver resolver(library);
-    const Operations operations = ResolveAll(resolver);
-    if (!resolver.Missing().empty()) {
+    std::vector<std::string> missing;
+    const Operations operations = ResolveAll(library, missing);
+    if (!missing.empty()) {
         return "The device library " +
                (path.empty() ? "(unknown file)" : platform::PathText(path)) + " lacks " +
-               std::to_string(resolver.Missing().size()) + " of the " +
-               std::to_string(kOperationCount) +
-               " operations that the tool calls: " + Joined(resolver.Missing()) + ".";
+               std::to_string(missing.size()) + " of the " + std::to_string(kOperationCount) +
+               " operations that the tool calls: " + Joined(missing) + ".";
     }
     loaded = operations;
     detail::RecordLoadedDeviceLibrary(path);
@@ -127,62 +101,14 @@ using device::loaded;
 
 extern "C" {
 
-uint32_t KORVAN_CALL GetDevices(void) {
-    return loaded.getDevices();
-}
-
-uint32_t KORVAN_CALL KORVAN_CloseDevice(int32_t device) {
-    return loaded.closeDevice(device);
-}
-
-int32_t KORVAN_CALL ResolveDeviceIndex(int32_t device) {
-    return loaded.resolveDeviceIndex(device);
-}
-
-uint32_t KORVAN_CALL DACDirect(int32_t device, uint16_t channel, uint16_t counts) {
-    return loaded.dacDirect(device, channel, counts);
-}
-
-uint32_t KORVAN_CALL DACSetBoardRange(int32_t device, uint32_t rangeCode) {
-    return loaded.dacSetBoardRange(device, rangeCode);
-}
-
-uint32_t KORVAN_CALL DIO_ReadAll(int32_t device, void *data) {
-    return loaded.dioReadAll(device, data);
-}
-
-uint32_t KORVAN_CALL DIO_WriteAll(int32_t device, const void *data) {
-    return loaded.dioWriteAll(device, data);
-}
-
-uint32_t KORVAN_CALL ADC_GetScanV(int32_t device, double *volts) {
-    return loaded.adcGetScanV(device, volts);
-}
-
-uint32_t KORVAN_CALL ADC_CSA_InitFastScanV(int32_t device) {
-    return loaded.adcInitFastScanV(device);
-}
-
-uint32_t KORVAN_CALL ADC_CSA_GetFastScanV(int32_t device, double *volts) {
-    return loaded.adcGetFastScanV(device, volts);
-}
-
-uint32_t KORVAN_CALL ADC_CSA_ResetFastScanV(int32_t device) {
-    return loaded.adcResetFastScanV(device);
-}
-
-uint32_t KORVAN_CALL CTR_StartOutputFreq(int32_t device, uint32_t block, double *hz) {
-    return loaded.ctrStartOutputFreq(device, block, hz);
-}
-
-uint32_t KORVAN_CALL GenericVendorRead(int32_t device, uint8_t request, uint16_t value,
-                                       uint16_t index, uint32_t *size, void *data) {
-    return loaded.genericVendorRead(device, request, value, index, size, data);
-}
-
-uint32_t KORVAN_CALL GenericVendorWrite(int32_t device, uint8_t request, uint16_t value,
-                                        uint16_t index, uint32_t size, const void *data) {
-    return loaded.genericVendorWrite(device, request, value, index, size, data);
-}
+// (The parameters and arguments are parenthesised lists already.)
+#define KORVAN_FORWARD(result, name, parameters, arguments)                                        \
+    result KORVAN_CALL name parameters {                                                           \
+        constexpr std::size_t position = device::PositionOf(#name);                                \
+        /* NOLINTNEXTLINE(bugprone-macro-parentheses) */                                           \
+        return reinterpret_cast<decltype(&::name)>(loaded[position]) arguments;                    \
+    }
+KORVAN_OPERATIONS(KORVAN_FORWARD)
+#undef KORVAN_FORWARD
 
 } // extern "C"

@@ -154,11 +154,12 @@ template <Body body, typename Clock> bool PassesReadingEach(RunState &state, std
 
 // An entry with its body's timed loop.
 template <Body body>
-constexpr TSpeedTestDef Entry(TSpeedTestId id, std::string_view startSuffix,
+constexpr TSpeedTestDef Entry(TSpeedTestId id, std::string_view name, std::string_view startSuffix,
                               std::string_view resultLabel, std::string_view timed,
                               Hook setUp = nullptr, Hook afterStop = nullptr,
                               Hook afterReport = nullptr) {
     return {id,
+            name,
             startSuffix,
             resultLabel,
             timed,
@@ -176,42 +177,36 @@ constexpr std::string_view kDacStart = " loop DACDirect Test";
 constexpr std::string_view kDacResult = " loops of DACDirect was: ";
 constexpr std::string_view kFirmwareDacResult = " loops of FW get-scan + DACDirect was: ";
 
-constexpr std::array<TSpeedTestDef, kSpeedTestCount> kCatalogue{{
-    Entry<&DacDirectBody>(cbDACDirect1, kDacStart, kDacResult, "DACDirect"),
-    Entry<&DioReadAllBody>(cbDIO_ReadAll1, " loop DIO_ReadAll Test",
+constexpr auto kCatalogue = std::to_array<TSpeedTestDef>({
+    Entry<&DacDirectBody>(cbDACDirect1, "cbDACDirect1", kDacStart, kDacResult, "DACDirect"),
+    Entry<&DioReadAllBody>(cbDIO_ReadAll1, "cbDIO_ReadAll1", " loop DIO_ReadAll Test",
                            " loops of DIO_ReadAll was: ", "DIO_ReadAll"),
-    Entry<&DioWriteAllBody>(cbDIO_WriteAll1, " loop DIO_WriteAll Test",
+    Entry<&DioWriteAllBody>(cbDIO_WriteAll1, "cbDIO_WriteAll1", " loop DIO_WriteAll Test",
                             " loops of DIO_WriteAll was: ", "DIO_WriteAll"),
-    Entry<&DacDirectBody>(cbDACDirect2, kDacStart, kDacResult, "DACDirect"),
-    Entry<&GetScanBody>(cbGetScanV, " loop ADC_GetScanV Test",
+    Entry<&DacDirectBody>(cbDACDirect2, "cbDACDirect2", kDacStart, kDacResult, "DACDirect"),
+    Entry<&GetScanBody>(cbGetScanV, "cbGetScanV", " loop ADC_GetScanV Test",
                         " loops of ADC_GetScanV was: ", "ADC_GetScanV"),
-    Entry<&GetFastScanBody>(cbGetFastScan, " loop ADC_CSA_GetFastScanV  Test",
+    Entry<&GetFastScanBody>(cbGetFastScan, "cbGetFastScan", " loop ADC_CSA_GetFastScanV  Test",
                             " loops of ADC_CSA_GetFastScanV was: ", "ADC_CSA_GetFastScanV",
                             &FastScanSetUp, &FastScanAfterStop, &FastScanAfterReport),
-    Entry<&DacDirectBody>(cbDACDirect3, kDacStart, kDacResult, "DACDirect"),
+    Entry<&DacDirectBody>(cbDACDirect3, "cbDACDirect3", kDacStart, kDacResult, "DACDirect"),
     Entry<&VendorWriteByteBody>(
-        cbGenericWrite1, " loop GenericVendorWrite 1 bytes Test",
+        cbGenericWrite1, "cbGenericWrite1", " loop GenericVendorWrite 1 bytes Test",
         " loops of GenericVendorWrite 1 bytes was: ", "GenericVendorWrite 1 bytes"),
     Entry<&FastScanThenDacBody>(
-        cbCustomerTest, " loop customer Test",
+        cbCustomerTest, "cbCustomerTest", " loop customer Test",
         " loops of ADC_CSA_GetFastScanV + DACDirect was: ", "ADC_CSA_GetFastScanV + DACDirect",
         &FastScanSetUp, &FastScanAfterStop, &FastScanAfterReport),
-    Entry<&FirmwareScanBody>(cbFWScan, " loop firmware get-scan Test",
+    Entry<&FirmwareScanBody>(cbFWScan, "cbFWScan", " loop firmware get-scan Test",
                              " loops of FW get-scan was: ", "FW get-scan"),
-    Entry<&FirmwareScanThenDacBody>(cbFWCustomer, " loop firmware customer Test",
+    Entry<&FirmwareScanThenDacBody>(cbFWCustomer, "cbFWCustomer", " loop firmware customer Test",
                                     kFirmwareDacResult, "FW get-scan + DACDirect"),
-    Entry<&FirmwareScanThenDacPausedBody>(cbFWPCustomer, " loop firmware customer Test (w/ pause)",
-                                          kFirmwareDacResult,
-                                          "FW get-scan + DACDirect, with the pauses"),
-    Entry<&StatusReadBody>(cbC3Scan, " loop C3 get-scan Test",
+    Entry<&FirmwareScanThenDacPausedBody>(
+        cbFWPCustomer, "cbFWPCustomer", " loop firmware customer Test (w/ pause)",
+        kFirmwareDacResult, "FW get-scan + DACDirect, with the pauses"),
+    Entry<&StatusReadBody>(cbC3Scan, "cbC3Scan", " loop C3 get-scan Test",
                            " loops of C3 get-scan was: ", "C3 get-scan"),
-}};
-
-constexpr std::array<std::string_view, kSpeedTestCount> kNames{
-    "cbDACDirect1",  "cbDIO_ReadAll1", "cbDIO_WriteAll1", "cbDACDirect2",   "cbGetScanV",
-    "cbGetFastScan", "cbDACDirect3",   "cbGenericWrite1", "cbCustomerTest", "cbFWScan",
-    "cbFWCustomer",  "cbFWPCustomer",  "cbC3Scan",
-};
+});
 
 // The table is in catalogue order: entry i has the id of value i.
 constexpr bool IsInCatalogueOrder() {
@@ -222,7 +217,33 @@ constexpr bool IsInCatalogueOrder() {
     }
     return true;
 }
+static_assert(kCatalogue.size() == kSpeedTestCount, "each id has one entry");
 static_assert(IsInCatalogueOrder());
+
+// A name is what --test takes and the exports write: letters, digits and
+// underscores.
+constexpr bool IsName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+}
+
+// Every entry has a name of its own.
+constexpr bool HasDistinctNames() {
+    for (std::size_t i = 0; i < kCatalogue.size(); ++i) {
+        if (!IsName(kCatalogue[i].Name)) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kCatalogue[i].Name == kCatalogue[j].Name) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(HasDistinctNames());
 
 } // namespace
 
@@ -231,15 +252,17 @@ std::span<const TSpeedTestDef> SpeedTestCatalogue() {
 }
 
 std::string_view SpeedTestName(TSpeedTestId id) {
-    return kNames[IndexOf(id)];
+    return kCatalogue[IndexOf(id)].Name;
 }
 
 std::optional<TSpeedTestId> SpeedTestIdFromName(std::string_view name) {
-    const auto found = std::find(kNames.begin(), kNames.end(), name);
-    if (found == kNames.end()) {
+    const auto found =
+        std::find_if(kCatalogue.begin(), kCatalogue.end(),
+                     [name](const TSpeedTestDef &test) { return test.Name == name; });
+    if (found == kCatalogue.end()) {
         return std::nullopt;
     }
-    return static_cast<TSpeedTestId>(found - kNames.begin());
+    return found->Id;
 }
 
 } // namespace speedtest

@@ -111,8 +111,8 @@ TEST_F(TForm1Test, AllTicksAndUnticksTheThirteenTestBoxes) {
     }
 
     // Ticking a test box by hand leaves "All" as it is.
-    Click(*form.cbGetScanV);
-    EXPECT_TRUE(form.cbGetScanV->Checked());
+    Click(form.TestBox(TSpeedTestId::cbGetScanV));
+    EXPECT_TRUE(form.TestBox(TSpeedTestId::cbGetScanV).Checked());
     EXPECT_FALSE(form.CheckBox1->Checked());
 }
 

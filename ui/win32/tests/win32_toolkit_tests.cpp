@@ -249,7 +249,8 @@ TEST_F(Win32FormTest, ButtonAndMemoWidenWithTheWindowAndNothingElseMoves) {
     EXPECT_EQ(PlaceOf(HandleOf(*form.Button1)), (Place{8, 8, 923, 25}));
     EXPECT_EQ(PlaceOf(HandleOf(*form.Memo1)), (Place{184, 72, 747, memo.height}));
     EXPECT_EQ(PlaceOf(HandleOf(*form.ButtonClear)), (Place{184, 40, 129, 25}));
-    EXPECT_EQ(PlaceOf(HandleOf(*form.cbC3Scan)), (Place{48, 632, 97, 17}));
+    EXPECT_EQ(PlaceOf(HandleOf(form.TestBox(speedtest::TSpeedTestId::cbC3Scan))),
+              (Place{48, 632, 97, 17}));
     EXPECT_EQ(PlaceOf(HandleOf(*form.InitResetRadios)), (Place{8, 40, 169, 65}));
 
     SetWindowPos(handle, nullptr, 0, 0, window.width - 140, window.height,
@@ -279,7 +280,8 @@ TEST_F(Win32FormTest, OnAScreenShorterThanTheWindowItFitsTheScreenWithAllInView)
 
     const Place memo = PlaceOf(HandleOf(*form.Memo1));
     EXPECT_EQ(memo.top + memo.height, ClientOf(handle).height - 9);
-    EXPECT_EQ(PlaceOf(HandleOf(*form.cbC3Scan)), (Place{48, 632, 97, 17}));
+    EXPECT_EQ(PlaceOf(HandleOf(form.TestBox(speedtest::TSpeedTestId::cbC3Scan))),
+              (Place{48, 632, 97, 17}));
 }
 
 // A monitor of 144 dpi (150 %): the font and every place scaled by 1.5.
@@ -293,10 +295,12 @@ TEST_F(Win32FormTest, MovedToAMonitorOfMorePixelsPerInchItScalesItsLayoutAndFont
     LOGFONTW logFont{};
     ASSERT_NE(GetObjectW(font, sizeof logFont, &logFont), 0);
     EXPECT_EQ(logFont.lfHeight, -16);
-    EXPECT_EQ(SendMessageW(HandleOf(*form.cbC3Scan), WM_GETFONT, 0, 0),
-              reinterpret_cast<LRESULT>(font));
+    EXPECT_EQ(
+        SendMessageW(HandleOf(form.TestBox(speedtest::TSpeedTestId::cbC3Scan)), WM_GETFONT, 0, 0),
+        reinterpret_cast<LRESULT>(font));
     EXPECT_EQ(PlaceOf(HandleOf(*form.ButtonClear)), (Place{276, 60, 194, 38}));
-    EXPECT_EQ(PlaceOf(HandleOf(*form.cbC3Scan)), (Place{72, 948, 146, 26}));
+    EXPECT_EQ(PlaceOf(HandleOf(form.TestBox(speedtest::TSpeedTestId::cbC3Scan))),
+              (Place{72, 948, 146, 26}));
     EXPECT_EQ(PlaceOf(HandleOf(*form.LoopCountEdit)), (Place{12, 204, 86, 32}));
 }
 
