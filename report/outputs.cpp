@@ -125,9 +125,6 @@ std::optional<std::string> SetOutputOption(OutputOptions &options, std::string_v
     } else if (name == "--compare") {
         options.compare = path;
     } else if (name == "--plot") {
-        if (!PlotAvailable()) {
-            return "--plot is not available in this build (it has no Qt to draw with)";
-        }
         if (IsStandardOutput(path)) {
             return "--plot cannot go to standard output: the picture's format comes from the "
                    "file name's ending (.svg or .png)";
@@ -223,12 +220,8 @@ std::string OutputOptionsHelp() {
         "                           where the run counts cannot reach p < 0.05 (1 run on a\n"
         "                           side, 2 against up to 7, 3 against 3 or 4), on the\n"
         "                           change alone, which the comparison then says\n";
-    if (PlotAvailable()) {
-        help += "  --plot FILE              a picture of each test's per-call times (with\n"
-                "                           --per-call) or per-run averages, .svg or .png\n";
-    } else {
-        help += "  --plot FILE              not available in this build (no Qt to draw with)\n";
-    }
+    help += "  --plot FILE              a picture of each test's per-call times (with\n"
+            "                           --per-call) or per-run averages, .svg or .png\n";
     return help;
 }
 

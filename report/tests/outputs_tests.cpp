@@ -121,14 +121,8 @@ TEST(OutputOptionsTest, RefusesOutputsThatShareAFileByAnyPath) {
     fs::remove_all(folder);
 }
 
-TEST(OutputOptionsTest, TakesAPlotBySvgOrPngWhereThisBuildDraws) {
+TEST(OutputOptionsTest, TakesAPlotBySvgOrPng) {
     report::OutputOptions options;
-    if (!report::PlotAvailable()) {
-        EXPECT_THAT(report::SetOutputOption(options, "--plot", "p.svg"),
-                    Optional(HasSubstr("not available in this build")));
-        EXPECT_THAT(report::OutputOptionsHelp(), HasSubstr("not available in this build"));
-        return;
-    }
     EXPECT_EQ(report::SetOutputOption(options, "--plot", "p.SVG"), std::nullopt);
     EXPECT_EQ(report::SetOutputOption(options, "--plot", "p.png"), std::nullopt);
     EXPECT_THAT(report::SetOutputOption(options, "--plot", "p.pdf"),

@@ -1,0 +1,37 @@
+#include "report/png_module.h"
+
+#include "device/src/shared_library.h"
+
+#include <stdexcept>
+
+// The PNG painter lives in a module beside the programs' device library,
+// so that the runner loads Qt only when a PNG is asked for.
+namespace report {
+
+std::string PngOf(const Picture &picture) {
+    std::string error;
+    device::detail::SharedLibrary module(kPngModuleFile, error);
+    if (!module.IsOpen()) {
+        throw std::runtime_error("PNG pictures are drawn by the module " +
+                                 std::string(kPngModuleFile) +
+                                 ", installed with the window (SVG pictures need no module), "
+                                 "which could not be loaded: " +
+                                 error + ". " + device::detail::SearchedFolders());
+    }
+    const auto entry = reinterpret_cast<PngModuleEntry>(module.Find(kPngModuleEntry));
+    if (entry == nullptr) {
+        throw std::runtime_error("the drawing module " + module.Path() +
+                                 " is of another version of the program (it lacks " +
+                                 kPngModuleEntry + ")");
+    }
+    std::string png;
+    if (!entry(picture, png, error)) {
+        throw std::runtime_error(error);
+    }
+    // Qt keeps threads and handlers of its own that do not take being
+    // unloaded under them: the module stays for the rest of the process.
+    module.KeepLoaded();
+    return png;
+}
+
+} // namespace report
