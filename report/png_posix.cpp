@@ -12,10 +12,9 @@ std::string PngOf(const Picture &picture) {
     std::string error;
     device::detail::SharedLibrary module(kPngModuleFile, error);
     if (!module.IsOpen()) {
-        throw std::runtime_error("PNG pictures are drawn by the module " +
-                                 std::string(kPngModuleFile) +
-                                 ", installed with the window (SVG pictures need no module), "
-                                 "which could not be loaded: " +
+        throw std::runtime_error("a PNG needs the drawing module " + std::string(kPngModuleFile) +
+                                 ", which is installed with the window (an SVG needs none), "
+                                 "and it could not be loaded: " +
                                  error + ". " + device::detail::SearchedFolders());
     }
     const auto entry = reinterpret_cast<PngModuleEntry>(module.Find(kPngModuleEntry));
