@@ -1,39 +1,379 @@
 #include "cli/options.h"
 
+#include "platform/quoted.h"
+#include "report/plot.h"
+#include "report/setting_words.h"
+#include "report/write_file.h"
 #include "speedtest/catalogue.h"
 #include "speedtest/loop_count.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <functional>
 #include <optional>
 
 namespace cli {
 
 namespace {
 
-using speedtest::TAdBufferKind;
-using speedtest::TCsaMode;
+using platform::Quoted;
 
-std::optional<TCsaMode> CsaModeFromName(std::string_view name) {
-    if (name == "per-test") {
-        return TCsaMode::csaPerTest;
+// Takes an option's value (empty for a flag) into the options; gives the
+// problem when it cannot be followed. `name` is the option's.
+using Apply = std::function<std::optional<UsageError>(std::string_view name, std::string_view value,
+                                                      Options &options)>;
+
+// Where --help lists an option.
+enum class Section { run, results };
+
+// One option of the command line: its parse and its lines in --help.
+struct OptionRow {
+    std::string_view name;        // "--loops"
+    std::string_view valueName{}; // its value in --help ("TEXT"); empty: a flag, which takes none
+    Apply apply;
+    std::string help{}; // its text in --help, lines split by '\n'; empty: not listed
+    Section section = Section::run;
+    report::OutputPath path = nullptr; // the file it names, for the checks' messages
+};
+
+// A whole number from `lowest` to `highest`.
+struct Range {
+    std::uint32_t lowest;
+    std::uint32_t highest;
+
+    std::string Text() const { return std::to_string(lowest) + " to " + std::to_string(highest); }
+};
+
+// A whole number in `range` in plain decimal digits.
+std::optional<std::uint32_t> NumberIn(std::string_view text, Range range) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool digitsOnly = !text.empty() && text.front() >= '0' && text.front() <= '9';
+    if (!digitsOnly || error != std::errc() || end != text.data() + text.size() ||
+        value < range.lowest || value > range.highest) {
+        return std::nullopt;
     }
-    if (name == "global") {
-        return TCsaMode::csaGlobal;
+    return value;
+}
+
+// A percentage: a finite number, 0 or more, with a full stop.
+std::optional<double> PercentFrom(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < 0) {
+        return std::nullopt;
     }
-    if (name == "none") {
-        return TCsaMode::csaNone;
+    return value;
+}
+
+// The words of a setting as a message lists them: "a, b or c".
+template <typename Value, std::size_t Count>
+std::string Alternatives(const std::array<report::SettingWord<Value>, Count> &words) {
+    std::string text;
+    for (std::size_t i = 0; i < Count; ++i) {
+        text += (i == 0 ? "" : i + 1 == Count ? " or " : ", ") + std::string(words[i].word);
+    }
+    return text;
+}
+
+// The words of a setting as --help lists them: "a, b (default), c".
+template <typename Value, std::size_t Count>
+std::string WordsWithDefault(const std::array<report::SettingWord<Value>, Count> &words,
+                             Value defaultValue) {
+    std::string text;
+    for (const report::SettingWord<Value> &entry : words) {
+        text += (text.empty() ? "" : ", ") + std::string(entry.word) +
+                (entry.value == defaultValue ? " (default)" : "");
+    }
+    return text;
+}
+
+Apply SetFlag(bool Options::*flag) {
+    return [flag](std::string_view, std::string_view, Options &options) {
+        options.*flag = true;
+        return std::optional<UsageError>();
+    };
+}
+
+Apply SetAction(Action action) {
+    return [action](std::string_view, std::string_view, Options &options) {
+        options.action = action;
+        return std::optional<UsageError>();
+    };
+}
+
+// An option that takes one of a setting's words; `what` names the setting
+// in the message ("mode").
+template <typename Value, std::size_t Count>
+Apply SetWord(const std::array<report::SettingWord<Value>, Count> &words, Value Options::*setting,
+              std::string_view what) {
+    return [&words, setting, what](std::string_view name, std::string_view value,
+                                   Options &options) -> std::optional<UsageError> {
+        const std::optional<Value> chosen = report::ValueOfWord(words, value);
+        if (!chosen) {
+            return UsageError{"unknown " + std::string(name) + " " + std::string(what) + " " +
+                              Quoted(value) + " (" + Alternatives(words) + ")"};
+        }
+        options.*setting = *chosen;
+        return std::nullopt;
+    };
+}
+
+// The number type of a field that holds one, given or not.
+template <typename Field> struct NumberOf { using Type = Field; };
+template <typename Number> struct NumberOf<std::optional<Number>> { using Type = Number; };
+
+// An option that takes a whole number in `range` into `field`; `what`
+// names it in the message ("count").
+template <typename Field>
+Apply SetNumber(Field Options::*field, std::string_view what, Range range) {
+    return [field, what, range](std::string_view name, std::string_view value,
+                                Options &options) -> std::optional<UsageError> {
+        const std::optional<std::uint32_t> number = NumberIn(value, range);
+        if (!number) {
+            return UsageError{"invalid " + std::string(name) + " " + std::string(what) + " " +
+                              Quoted(value) + " (" + range.Text() + ")"};
+        }
+        options.*field = static_cast<typename NumberOf<Field>::Type>(*number);
+        return std::nullopt;
+    };
+}
+
+// The options of the results take no empty value.
+std::optional<UsageError> MissingValue(std::string_view name, std::string_view value) {
+    if (value.empty()) {
+        return UsageError{"option " + std::string(name) + " needs a value"};
     }
     return std::nullopt;
 }
 
-std::optional<TAdBufferKind> AdBufferKindFromName(std::string_view name) {
-    if (name == "static") {
-        return TAdBufferKind::abStatic;
+Apply SetPath(report::OutputPath path) {
+    return [path](std::string_view name, std::string_view value, Options &options) {
+        if (auto missing = MissingValue(name, value)) {
+            return missing;
+        }
+        options.outputs.*path = std::filesystem::path(std::string(value));
+        return std::optional<UsageError>();
+    };
+}
+
+bool IsOnlyAnExtension(const std::filesystem::path &path) {
+    std::string name = path.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == ".svg" || name == ".png";
+}
+
+std::optional<UsageError> SetPlot(std::string_view name, std::string_view value, Options &options) {
+    if (auto missing = MissingValue(name, value)) {
+        return missing;
     }
-    if (name == "dynamic") {
-        return TAdBufferKind::abDynamic;
+    const std::string plot(name);
+    const std::filesystem::path path{std::string(value)};
+    if (path == report::kStandardOutputName) {
+        return UsageError{plot + " cannot go to standard output: the picture's format comes from "
+                                 "the file name's ending (.svg or .png)"};
     }
+    if (IsOnlyAnExtension(path)) {
+        return UsageError{plot + " file " + Quoted(path.string()) + " needs a name before " +
+                          path.filename().string()};
+    }
+    if (!report::PlotFormatOf(path)) {
+        return UsageError{plot + " file " + Quoted(path.string()) + " must end in .svg or .png"};
+    }
+    options.outputs.plot = path;
     return std::nullopt;
+}
+
+std::optional<UsageError> SetFailIfSlower(std::string_view name, std::string_view value,
+                                          Options &options) {
+    if (auto missing = MissingValue(name, value)) {
+        return missing;
+    }
+    const std::optional<double> percent = PercentFrom(value);
+    if (!percent) {
+        return UsageError{"bad " + std::string(name) + " value " + Quoted(value) +
+                          " (a percentage, 0 or more, such as 5 or 2.5)"};
+    }
+    options.outputs.failIfSlowerPercent = *percent;
+    return std::nullopt;
+}
+
+std::string PlotHelp() {
+    return "a picture of each test's per-call times (with\n"
+           "--per-call) or per-run averages, .svg or .png";
+}
+
+constexpr std::uintmax_t kBytesPerMiB = std::uintmax_t{1024} * 1024;
+
+// Every option, in the order --help lists them.
+const std::vector<OptionRow> &OptionTable() {
+    static const std::vector<OptionRow> table = [] {
+        using report::OutputOptions;
+        const Options defaults;
+        constexpr Range kWarmupRange{0, 65535};
+        constexpr Range kRepeatRange{1, 10000};
+        constexpr Range kDeviceRange{0, 31};
+        return std::vector<OptionRow>{
+            {.name = "--loops",
+             .valueName = "TEXT",
+             .apply =
+                 [](std::string_view, std::string_view value, Options &options) {
+                     options.loopText = value;
+                     return std::optional<UsageError>();
+                 },
+             .help = "loop count text, converted as the window's edit\n"
+                     "(decimal, or hexadecimal after $ or 0x); default " +
+                     defaults.loopText},
+            {.name = "--csa",
+             .valueName = "MODE",
+             .apply = SetWord(report::kCsaModeWords, &Options::csaMode, "mode"),
+             .help = "fast-scan init/reset: " +
+                     WordsWithDefault(report::kCsaModeWords, defaults.csaMode)},
+            {.name = "--ad-buffer",
+             .valueName = "KIND",
+             .apply = SetWord(report::kAdBufferKindWords, &Options::adBufferKind, "kind"),
+             .help = "analog-input buffer: " +
+                     WordsWithDefault(report::kAdBufferKindWords, defaults.adBufferKind)},
+            {.name = "--test",
+             .valueName = "ID",
+             .apply = [](std::string_view, std::string_view value,
+                         Options &options) -> std::optional<UsageError> {
+                 const auto id = speedtest::SpeedTestIdFromName(value);
+                 if (!id) {
+                     return UsageError{"unknown test id " + Quoted(value) + " (see --list)"};
+                 }
+                 options.tests.push_back(*id);
+                 return std::nullopt;
+             },
+             .help = "run the test ID (repeatable; see --list)"},
+            {.name = "--all",
+             .apply = SetFlag(&Options::allTests),
+             .help = "run every test (not with --test)\n"
+                     "(with neither --test nor --all: cbC3Scan only)"},
+            {.name = "--per-call",
+             .apply = SetFlag(&Options::perCall),
+             .help = "also time each pass: after each test's \"errors: \"\n"
+                     "line, \"per call: min A ms, median B ms, p99 C ms,\n"
+                     "max D ms\" (the average stays the whole loop's)"},
+            {.name = "--warmup",
+             .valueName = "N",
+             .apply = SetNumber(&Options::warmupPasses, "count", kWarmupRange),
+             .help = "N untimed passes of each test after its set-up\n(" + kWarmupRange.Text() +
+                     "; default 0; statuses count)"},
+            {.name = "--repeat",
+             .valueName = "N",
+             .apply = SetNumber(&Options::repeat, "count", kRepeatRange),
+             .help = "N runs back to back (" + kRepeatRange.Text() +
+                     "; default 1), then\n"
+                     "with 2 or more a summary per test: the median,\n"
+                     "min and max of the runs' averages (and with\n"
+                     "--per-call, the per-call figures of all passes)"},
+            {.name = "--device",
+             .valueName = "INDEX",
+             .apply = SetNumber(&Options::device, "index", kDeviceRange),
+             .help = "resolve device INDEX (" + kDeviceRange.Text() +
+                     ") instead of the\n"
+                     "single attached device"},
+            {.name = "--list",
+             .apply = SetAction(Action::list),
+             .help = "list the test ids in run order and exit"},
+            {.name = "--help", .apply = SetAction(Action::help), .help = "show this help and exit"},
+            {.name = "-h", .apply = SetAction(Action::help)},
+            {.name = "--version",
+             .apply = SetAction(Action::version),
+             .help = "show the version and exit"},
+
+            {.name = "--export-json",
+             .valueName = "FILE",
+             .apply = SetPath(&OutputOptions::exportJson),
+             .help = "the results in Google Benchmark's JSON layout\n"
+                     "(times in microseconds; with --repeat 2 or more, also\n"
+                     "mean, median, stddev and cv per test)",
+             .section = Section::results,
+             .path = &OutputOptions::exportJson},
+            {.name = "--export-csv",
+             .valueName = "FILE",
+             .apply = SetPath(&OutputOptions::exportCsv),
+             .help = "one row per test per run, with a header row",
+             .section = Section::results,
+             .path = &OutputOptions::exportCsv},
+            {.name = "--compare",
+             .valueName = "FILE",
+             .apply = SetPath(&OutputOptions::compare),
+             .help = "compare with a baseline written by --export-json (at\n"
+                     "most " +
+                     std::to_string(report::kMaxBaselineBytes / kBytesPerMiB) +
+                     " MiB): per test the median of its runs, the\n"
+                     "change in percent and, with 2 or more runs on both\n"
+                     "sides, the p-value of a Mann-Whitney U test; tests only\n"
+                     "one side has are named",
+             .section = Section::results,
+             .path = &OutputOptions::compare},
+            {.name = "--fail-if-slower",
+             .valueName = "PCT",
+             .apply = SetFailIfSlower,
+             .help = "with --compare: exit status 4 when a test is slower\n"
+                     "than the baseline by more than PCT percent and p < 0.05;\n"
+                     "where the run counts cannot reach p < 0.05 (1 run on a\n"
+                     "side, 2 against up to 7, 3 against 3 or 4), on the\n"
+                     "change alone, which the comparison then says",
+             .section = Section::results},
+            {.name = "--plot",
+             .valueName = "FILE",
+             .apply = SetPlot,
+             .help = PlotHelp(),
+             .section = Section::results,
+             .path = &OutputOptions::plot},
+        };
+    }();
+    return table;
+}
+
+const OptionRow *RowNamed(std::string_view name) {
+    const std::vector<OptionRow> &table = OptionTable();
+    const auto row = std::find_if(table.begin(), table.end(),
+                                  [name](const OptionRow &each) { return each.name == name; });
+    return row == table.end() ? nullptr : &*row;
+}
+
+// The option that names `path`.
+std::string NameOf(report::OutputPath path) {
+    for (const OptionRow &row : OptionTable()) {
+        if (row.path == path) {
+            return std::string(row.name);
+        }
+    }
+    return "";
+}
+
+std::string MessageOf(const report::OutputProblem &problem) {
+    using Kind = report::OutputProblem::Kind;
+    const std::string name = NameOf(problem.output);
+    std::string file = name + " file " + Quoted(problem.path.string());
+    switch (problem.kind) {
+    case Kind::cannotWrite:
+        return file + " " + problem.reason;
+    case Kind::standardStream:
+        return file + " is where " + problem.reason + " goes; give " +
+               Quoted(report::kStandardOutputName) + " to write it to standard output instead";
+    case Kind::isTheBaseline:
+        return file + " is the " + NameOf(problem.other) + " baseline " +
+               Quoted(problem.otherPath.string()) + ": the run would replace what it compares with";
+    case Kind::bothStandardOutput:
+        return name + " and " + NameOf(problem.other) + " both go to standard output (" +
+               Quoted(report::kStandardOutputName) + "); only one output can";
+    case Kind::sameFile:
+        return name + " and " + NameOf(problem.other) + " name the same file " +
+               Quoted(problem.path.string()) +
+               (problem.path == problem.otherPath
+                    ? ""
+                    : " (as " + Quoted(problem.otherPath.string()) + ")");
+    }
+    return file;
 }
 
 // Splits "--name=value" into its two parts; a plain "--name" has no value.
@@ -46,110 +386,55 @@ SplitOption(std::string_view argument) {
     return {argument.substr(0, equals), argument.substr(equals + 1)};
 }
 
-bool TakesValue(std::string_view name) {
-    return name == "--loops" || name == "--csa" || name == "--ad-buffer" || name == "--test" ||
-           name == "--warmup" || name == "--repeat" || name == "--device" ||
-           report::IsOutputOption(name);
-}
-
-bool IsFlag(std::string_view name) {
-    return name == "--all" || name == "--per-call" || name == "--list" || name == "--help" ||
-           name == "-h" || name == "--version";
-}
-
-// A whole number from `lowest` to `highest` in plain decimal digits.
-std::optional<std::uint32_t> NumberIn(std::string_view text, std::uint32_t lowest,
-                                      std::uint32_t highest) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    const bool digitsOnly = !text.empty() && text.front() >= '0' && text.front() <= '9';
-    if (!digitsOnly || error != std::errc() || end != text.data() + text.size() || value < lowest ||
-        value > highest) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // An argument that begins with "-" and is not a negative number is an
 // option, never the value of the option before it.
 bool IsOptionLike(std::string_view argument) {
     return argument.size() >= 2 && argument[0] == '-' && (argument[1] < '0' || argument[1] > '9');
 }
 
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
-// The options that take a whole number.
-std::optional<UsageError> ApplyNumber(std::string_view name, std::string_view value,
-                                      Options &options) {
-    struct Range {
-        std::string_view what;
-        std::uint32_t lowest;
-        std::uint32_t highest;
-    };
-    const Range range = name == "--warmup"   ? Range{"count", 0, 65535}
-                        : name == "--repeat" ? Range{"count", 1, 10000}
-                                             : Range{"index", 0, 31};
-    const std::optional<std::uint32_t> number = NumberIn(value, range.lowest, range.highest);
-    if (!number) {
-        return UsageError{"invalid " + std::string(name) + " " + std::string(range.what) + " " +
-                          Quoted(value) + " (" + std::to_string(range.lowest) + " to " +
-                          std::to_string(range.highest) + ")"};
+// What the options say together, once all are read.
+std::optional<UsageError> CheckTogether(const Options &options) {
+    if (options.allTests && !options.tests.empty()) {
+        return UsageError{"options --all and --test cannot be combined"};
     }
-    if (name == "--warmup") {
-        options.warmupPasses = static_cast<std::uint16_t>(*number);
-    } else if (name == "--repeat") {
-        options.repeat = static_cast<std::uint16_t>(*number);
-    } else {
-        options.device = static_cast<std::int32_t>(*number);
+    if (options.outputs.failIfSlowerPercent && !options.outputs.compare) {
+        return UsageError{"--fail-if-slower needs --compare"};
+    }
+    if (const auto problem = report::CheckOutputFiles(options.outputs)) {
+        return UsageError{MessageOf(*problem)};
     }
     return std::nullopt;
 }
 
-// Applies one option; returns the problem when it cannot be followed.
-std::optional<UsageError> Apply(std::string_view name, std::string_view value, Options &options) {
-    if (name == "--loops") {
-        options.loopText = value;
-    } else if (name == "--csa") {
-        const auto mode = CsaModeFromName(value);
-        if (!mode) {
-            return UsageError{"unknown --csa mode " + Quoted(value) +
-                              " (per-test, global or none)"};
-        }
-        options.csaMode = *mode;
-    } else if (name == "--ad-buffer") {
-        const auto kind = AdBufferKindFromName(value);
-        if (!kind) {
-            return UsageError{"unknown --ad-buffer kind " + Quoted(value) + " (static or dynamic)"};
-        }
-        options.adBufferKind = *kind;
-    } else if (name == "--test") {
-        const auto id = speedtest::SpeedTestIdFromName(value);
-        if (!id) {
-            return UsageError{"unknown test id " + Quoted(value) + " (see --list)"};
-        }
-        options.tests.push_back(*id);
-    } else if (name == "--warmup" || name == "--repeat" || name == "--device") {
-        return ApplyNumber(name, value, options);
-    } else if (report::IsOutputOption(name)) {
-        if (auto problem = report::SetOutputOption(options.outputs, name, value)) {
-            return UsageError{*problem};
-        }
-    } else if (name == "--all") {
-        options.allTests = true;
-    } else if (name == "--per-call") {
-        options.perCall = true;
-    } else if (name == "--list") {
-        options.action = Action::list;
-    } else if (name == "--help" || name == "-h") {
-        options.action = Action::help;
-    } else if (name == "--version") {
-        options.action = Action::version;
+// One option's line or lines in --help.
+std::string HelpLines(std::string_view label, std::string_view help) {
+    constexpr std::size_t kLabelWidth = 25;
+    const std::string indent(2 + kLabelWidth, ' ');
+    std::string text = "  " + std::string(label);
+    if (label.size() >= kLabelWidth) {
+        text += "\n" + indent;
     } else {
-        return UsageError{"unknown option " + Quoted(name)};
+        text += std::string(kLabelWidth - label.size(), ' ');
     }
-    return std::nullopt;
+    for (std::size_t start = 0; start <= help.size();) {
+        const std::size_t end = std::min(help.find('\n', start), help.size());
+        text += (start == 0 ? "" : indent) + std::string(help.substr(start, end - start)) + "\n";
+        start = end + 1;
+    }
+    return text;
+}
+
+std::string SectionHelp(Section section) {
+    std::string text;
+    for (const OptionRow &row : OptionTable()) {
+        if (row.section == section && !row.help.empty()) {
+            const std::string label =
+                row.valueName.empty() ? std::string(row.name)
+                                      : std::string(row.name) + " " + std::string(row.valueName);
+            text += HelpLines(label, row.help);
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -164,29 +449,28 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_vie
             break;
         }
         const auto [name, attachedValue] = SplitOption(arguments[i]);
-        std::string_view value;
-        if (TakesValue(name)) {
-            if (attachedValue) {
-                value = *attachedValue;
-            } else if (i + 1 < arguments.size() && !IsOptionLike(arguments[i + 1])) {
-                value = arguments[++i];
-            } else {
-                return UsageError{"option " + std::string(name) + " needs a value"};
-            }
-        } else if (attachedValue && IsFlag(name)) {
-            return UsageError{"option " + std::string(name) + " takes no value"};
-        } else if (attachedValue) {
-            return UsageError{"unknown option " + Quoted(arguments[i])};
+        const OptionRow *row = RowNamed(name);
+        if (row == nullptr) {
+            return UsageError{"unknown option " + Quoted(attachedValue ? arguments[i] : name)};
         }
-        if (auto error = Apply(name, value, options)) {
+        std::string_view value;
+        if (row->valueName.empty()) {
+            if (attachedValue) {
+                return UsageError{"option " + std::string(name) + " takes no value"};
+            }
+        } else if (attachedValue) {
+            value = *attachedValue;
+        } else if (i + 1 < arguments.size() && !IsOptionLike(arguments[i + 1])) {
+            value = arguments[++i];
+        } else {
+            return UsageError{"option " + std::string(name) + " needs a value"};
+        }
+        if (auto error = row->apply(name, value, options)) {
             return *error;
         }
     }
-    if (options.allTests && !options.tests.empty()) {
-        return UsageError{"options --all and --test cannot be combined"};
-    }
-    if (auto problem = report::CheckOutputOptions(options.outputs)) {
-        return UsageError{*problem};
+    if (auto error = CheckTogether(options)) {
+        return *error;
     }
     return options;
 }
@@ -223,31 +507,17 @@ std::string UsageText(std::string_view program) {
            " [OPTION]...\n"
            "Times single calls into the Ostrel device library, as the window's\n"
            "\"Speed Test USB\" button does, and writes the result lines to standard output.\n"
-           "\n"
-           "  --loops TEXT             loop count text, converted as the window's edit\n"
-           "                           (decimal, or hexadecimal after $ or 0x); default 1000\n"
-           "  --csa MODE               fast-scan init/reset: per-test, global (default), none\n"
-           "  --ad-buffer KIND         analog-input buffer: static, dynamic (default)\n"
-           "  --test ID                run the test ID (repeatable; see --list)\n"
-           "  --all                    run all thirteen tests (not with --test)\n"
-           "                           (with neither --test nor --all: cbC3Scan only)\n"
-           "  --per-call               also time each pass: after each test's \"errors: \"\n"
-           "                           line, \"per call: min A ms, median B ms, p99 C ms,\n"
-           "                           max D ms\" (the average stays the whole loop's)\n"
-           "  --warmup N               N untimed passes of each test after its set-up\n"
-           "                           (0 to 65535; default 0; statuses count)\n"
-           "  --repeat N               N runs back to back (1 to 10000; default 1), then\n"
-           "                           with 2 or more a summary per test: the median,\n"
-           "                           min and max of the runs' averages (and with\n"
-           "                           --per-call, the per-call figures of all passes)\n"
-           "  --device INDEX           resolve device INDEX (0 to 31) instead of the\n"
-           "                           single attached device\n"
-           "  --list                   list the test ids in run order and exit\n"
-           "  --help                   show this help and exit\n"
-           "  --version                show the version and exit\n"
-           "  --                       end of the options (nothing may follow)\n"
            "\n" +
-           report::OutputOptionsHelp() +
+           SectionHelp(Section::run) + HelpLines("--", "end of the options (nothing may follow)") +
+           "\n"
+           "Results as files (written after the run, each created or replaced whole):\n"
+           "  FILE '-' is standard output, which then carries that file alone: the run's\n"
+           "  lines and the comparison go to standard error (one output at most). A file\n"
+           "  replaced keeps its mode; a link is followed and kept; a device or FIFO is\n"
+           "  written into. Checked before the run (status 2): a missing folder, a file\n"
+           "  or folder that may not be written, an output that is the baseline or\n"
+           "  another output. When no test finished, no file is written.\n" +
+           SectionHelp(Section::results) +
            "\n"
            "An option given twice counts as given last. A value may follow its option\n"
            "as the next argument or after '=' (--loops=10); a next argument that begins\n"

@@ -48,7 +48,7 @@ speedtest::RunOptions RunOptionsFrom(const Options &options);
 
 std::string UsageText(std::string_view program);
 
-// The thirteen ids in catalogue order with what each times, one a line.
+// The test ids in catalogue order with what each times, one a line.
 std::string TestListText();
 
 } // namespace cli

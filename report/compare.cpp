@@ -1,5 +1,6 @@
 #include "report/compare.h"
 
+#include "platform/quoted.h"
 #include "platform/terminal.h"
 #include "report/mann_whitney.h"
 #include "speedtest/average.h"
@@ -27,10 +28,7 @@ namespace report {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
+using platform::Quoted;
 
 // Microseconds per unit of Google Benchmark's time units.
 std::optional<double> MicrosecondsPer(std::string_view unit) {

@@ -1,5 +1,6 @@
 #include "report/export.h"
 
+#include "report/setting_words.h"
 #include "speedtest/catalogue.h"
 
 #include <nlohmann/json.hpp>
@@ -17,22 +18,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr double kMicrosecondsPerMs = 1000.0;
-
-std::string_view CsaModeName(speedtest::TCsaMode mode) {
-    switch (mode) {
-    case speedtest::TCsaMode::csaPerTest:
-        return "per-test";
-    case speedtest::TCsaMode::csaGlobal:
-        return "global";
-    case speedtest::TCsaMode::csaNone:
-        return "none";
-    }
-    return "";
-}
-
-std::string_view AdBufferKindName(speedtest::TAdBufferKind kind) {
-    return kind == speedtest::TAdBufferKind::abStatic ? "static" : "dynamic";
-}
 
 std::string_view RunEndName(speedtest::RunEnd end) {
     switch (end) {
@@ -91,8 +76,8 @@ Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResu
         json["simulator"] = simulator;
     }
     json["loop_count"] = context.settings.LoopCount;
-    json["csa_mode"] = CsaModeName(context.settings.CsaMode);
-    json["ad_buffer"] = AdBufferKindName(context.settings.AdBufferKind);
+    json["csa_mode"] = WordOf(kCsaModeWords, context.settings.CsaMode);
+    json["ad_buffer"] = WordOf(kAdBufferKindWords, context.settings.AdBufferKind);
     json["repeat"] = context.repeat;
     json["warmup"] = context.warmup;
     json["per_call"] = context.perCall;

@@ -1,12 +1,10 @@
 #include "report/outputs.h"
 
+#include "platform/quoted.h"
 #include "report/machine.h"
 #include "report/plot.h"
 #include "report/write_file.h"
 
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -15,10 +13,6 @@ namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const fs::path &path) {
-    return "'" + path.string() + "'";
-}
 
 bool SameFile(const fs::path &a, const fs::path &b) {
     std::error_code error;
@@ -78,108 +72,44 @@ std::optional<std::string> StandardStreamWritingTo(const fs::path &path) {
     return std::nullopt;
 }
 
-bool IsOnlyAnExtension(const fs::path &path) {
-    std::string name = path.filename().string();
-    for (char &c : name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return name == ".svg" || name == ".png";
-}
-
-std::optional<double> PercentFrom(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-        value < 0) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 } // namespace
 
-bool IsOutputOption(std::string_view name) {
-    return name == "--export-json" || name == "--export-csv" || name == "--compare" ||
-           name == "--plot" || name == "--fail-if-slower";
-}
-
-std::optional<std::string> SetOutputOption(OutputOptions &options, std::string_view name,
-                                           std::string_view value) {
-    if (value.empty()) {
-        return "option " + std::string(name) + " needs a value";
-    }
-    if (name == "--fail-if-slower") {
-        const auto percent = PercentFrom(value);
-        if (!percent) {
-            return "bad --fail-if-slower value '" + std::string(value) +
-                   "' (a percentage, 0 or more, such as 5 or 2.5)";
-        }
-        options.failIfSlowerPercent = *percent;
-        return std::nullopt;
-    }
-    const fs::path path{std::string(value)};
-    if (name == "--export-json") {
-        options.exportJson = path;
-    } else if (name == "--export-csv") {
-        options.exportCsv = path;
-    } else if (name == "--compare") {
-        options.compare = path;
-    } else if (name == "--plot") {
-        if (IsStandardOutput(path)) {
-            return "--plot cannot go to standard output: the picture's format comes from the "
-                   "file name's ending (.svg or .png)";
-        }
-        if (IsOnlyAnExtension(path)) {
-            return "--plot file " + Quoted(path) + " needs a name before " +
-                   path.filename().string();
-        }
-        if (!PlotFormatOf(path)) {
-            return "--plot file " + Quoted(path) + " must end in .svg or .png";
-        }
-        options.plot = path;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> CheckOutputOptions(const OutputOptions &options) {
-    if (options.failIfSlowerPercent && !options.compare) {
-        return "--fail-if-slower needs --compare";
-    }
-    const std::pair<const char *, const std::optional<fs::path> *> outputs[] = {
-        {"--export-json", &options.exportJson},
-        {"--export-csv", &options.exportCsv},
-        {"--plot", &options.plot},
-    };
-    for (const auto &[name, path] : outputs) {
-        if (!*path || IsStandardOutput(**path)) {
+std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
+    using Kind = OutputProblem::Kind;
+    for (const OutputPath output : kOutputFiles) {
+        const auto &path = options.*output;
+        if (!path || IsStandardOutput(*path)) {
             continue;
         }
-        if (const auto problem = ProblemWriting(**path)) {
-            return std::string(name) + " file " + Quoted(**path) + " " + *problem;
+        if (auto problem = ProblemWriting(*path)) {
+            return OutputProblem{Kind::cannotWrite,  output, nullptr, *path, {},
+                                 std::move(*problem)};
         }
-        if (const auto stream = StandardStreamWritingTo(**path)) {
-            return std::string(name) + " file " + Quoted(**path) + " is where " + *stream +
-                   " goes; give '-' to write it to standard output instead";
+        if (auto stream = StandardStreamWritingTo(*path)) {
+            return OutputProblem{Kind::standardStream, output, nullptr, *path, {},
+                                 std::move(*stream)};
         }
     }
-    for (std::size_t i = 0; i < std::size(outputs); ++i) {
-        const auto &[name, path] = outputs[i];
-        if (!*path) {
+    for (auto output = std::begin(kOutputFiles); output != std::end(kOutputFiles); ++output) {
+        const auto &path = options.**output;
+        if (!path) {
             continue;
         }
-        if (options.compare && NameTheSameFile(**path, *options.compare)) {
-            return std::string(name) + " file " + Quoted(**path) + " is the --compare baseline " +
-                   Quoted(*options.compare) + ": the run would replace what it compares with";
+        if (options.compare && NameTheSameFile(*path, *options.compare)) {
+            return OutputProblem{Kind::isTheBaseline, *output, &OutputOptions::compare, *path,
+                                 *options.compare,    {}};
         }
-        for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
-            const auto &[otherName, otherPath] = outputs[j];
-            if (*otherPath && NameTheSameFile(**path, **otherPath)) {
-                return IsStandardOutput(**path) || IsStandardOutput(**otherPath)
-                           ? std::string(name) + " and " + otherName +
-                                 " both go to standard output ('-'); only one output can"
-                           : std::string(name) + " and " + otherName + " name the same file " +
-                                 Quoted(**path) +
-                                 (**path == **otherPath ? "" : " (as " + Quoted(**otherPath) + ")");
+        for (auto other = std::next(output); other != std::end(kOutputFiles); ++other) {
+            const auto &otherPath = options.**other;
+            if (otherPath && NameTheSameFile(*path, *otherPath)) {
+                const bool toStandardOutput =
+                    IsStandardOutput(*path) || IsStandardOutput(*otherPath);
+                return OutputProblem{toStandardOutput ? Kind::bothStandardOutput : Kind::sameFile,
+                                     *output,
+                                     *other,
+                                     *path,
+                                     *otherPath,
+                                     {}};
             }
         }
     }
@@ -187,42 +117,13 @@ std::optional<std::string> CheckOutputOptions(const OutputOptions &options) {
 }
 
 bool AnyToStandardOutput(const OutputOptions &options) {
-    for (const auto *path : {&options.exportJson, &options.exportCsv, &options.plot}) {
-        if (*path && IsStandardOutput(**path)) {
+    for (const OutputPath output : kOutputFiles) {
+        const auto &path = options.*output;
+        if (path && IsStandardOutput(*path)) {
             return true;
         }
     }
     return false;
-}
-
-std::string OutputOptionsHelp() {
-    static_assert(kMaxBaselineBytes == std::uintmax_t{256} * 1024 * 1024,
-                  "--help states the cap of --compare");
-    std::string help =
-        "Results as files (written after the run, each created or replaced whole):\n"
-        "  FILE '-' is standard output, which then carries that file alone: the run's\n"
-        "  lines and the comparison go to standard error (one output at most). A file\n"
-        "  replaced keeps its mode; a link is followed and kept; a device or FIFO is\n"
-        "  written into. Checked before the run (status 2): a missing folder, a file\n"
-        "  or folder that may not be written, an output that is the baseline or\n"
-        "  another output. When no test finished, no file is written.\n"
-        "  --export-json FILE       the results in Google Benchmark's JSON layout\n"
-        "                           (times in microseconds; with --repeat 2 or more, also\n"
-        "                           mean, median, stddev and cv per test)\n"
-        "  --export-csv FILE        one row per test per run, with a header row\n"
-        "  --compare FILE           compare with a baseline written by --export-json (at\n"
-        "                           most 256 MiB): per test the median of its runs, the\n"
-        "                           change in percent and, with 2 or more runs on both\n"
-        "                           sides, the p-value of a Mann-Whitney U test; tests only\n"
-        "                           one side has are named\n"
-        "  --fail-if-slower PCT     with --compare: exit status 4 when a test is slower\n"
-        "                           than the baseline by more than PCT percent and p < 0.05;\n"
-        "                           where the run counts cannot reach p < 0.05 (1 run on a\n"
-        "                           side, 2 against up to 7, 3 against 3 or 4), on the\n"
-        "                           change alone, which the comparison then says\n";
-    help += "  --plot FILE              a picture of each test's per-call times (with\n"
-            "                           --per-call) or per-run averages, .svg or .png\n";
-    return help;
 }
 
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable) {
@@ -269,7 +170,8 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
         } catch (const WriteError &error) {
             done.errors.push_back(error.what());
         } catch (const std::exception &error) {
-            done.errors.push_back("cannot write " + Quoted(*path) + ": " + error.what());
+            done.errors.push_back("cannot write " + platform::Quoted(path->string()) + ": " +
+                                  error.what());
         }
     };
     write(options.exportJson, [&] { return JsonExport(context, runs); });

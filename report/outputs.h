@@ -11,7 +11,7 @@
 #include <vector>
 
 // What the headless runner does with a run's results besides its lines:
-// the options that ask for it, and the work after the run.
+// what is asked for, its checks, and the work after the run.
 namespace report {
 
 struct OutputOptions {
@@ -24,30 +24,42 @@ struct OutputOptions {
     bool Any() const { return exportJson || exportCsv || compare || plot; }
 };
 
-// Whether `name` ("--export-json") is one of these options; each takes a
-// value.
-bool IsOutputOption(std::string_view name);
+// One of the paths above, as checks name it.
+using OutputPath = std::optional<std::filesystem::path> OutputOptions::*;
 
-// Takes one option's value; gives the problem's text for a bad one.
-std::optional<std::string> SetOutputOption(OutputOptions &options, std::string_view name,
-                                           std::string_view value);
+// The output files, in the order they are checked.
+inline constexpr OutputPath kOutputFiles[] = {&OutputOptions::exportJson, &OutputOptions::exportCsv,
+                                              &OutputOptions::plot};
 
-// Checks the options together once all are read, before the run, so that
-// no run is wasted on a file that cannot be written and nothing is
-// touched: --fail-if-slower needs --compare; each output file must be
-// writable (ProblemWriting says how that is judged) and must not be where
-// standard output or standard error goes; no output may name the
-// --compare baseline or another output, by any path (links followed, the
-// same file by its identity where both exist); only one output may be "-".
-// Gives the problem's text.
-std::optional<std::string> CheckOutputOptions(const OutputOptions &options);
+// Why the outputs asked for cannot be written as asked.
+struct OutputProblem {
+    enum class Kind {
+        cannotWrite,        // `path` of `output` cannot be written: `reason` says why
+        standardStream,     // `path` of `output` is where `reason` ("standard error") goes
+        isTheBaseline,      // `path` of `output` is the baseline, `otherPath`
+        bothStandardOutput, // `output` and `other` both go to standard output
+        sameFile,           // `output` and `other` name one file, as `path` and `otherPath`
+    };
+    Kind kind = Kind::cannotWrite;
+    OutputPath output = nullptr;
+    OutputPath other = nullptr; // the baseline's with isTheBaseline
+    std::filesystem::path path;
+    std::filesystem::path otherPath;
+    std::string reason;
+};
+
+// Checks the output files once all options are read, before the run, so
+// that no run is wasted on a file that cannot be written and nothing is
+// touched: each output file must be writable (ProblemWriting says how
+// that is judged) and must not be where standard output or standard error
+// goes; no output may name the baseline or another output, by any path
+// (links followed, the same file by its identity where both exist); only
+// one output may be "-". The first problem found, in kOutputFiles' order.
+std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options);
 
 // Whether an output goes to standard output ("-"): the run's lines then go
 // to standard error, so that standard output carries the file alone.
 bool AnyToStandardOutput(const OutputOptions &options);
-
-// The lines of --help about these options and exit status 4.
-std::string OutputOptionsHelp();
 
 // The context of the run being reported, from the machine, the process and
 // the run's settings.

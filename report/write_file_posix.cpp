@@ -1,5 +1,7 @@
 #include "report/write_file.h"
 
+#include "platform/quoted.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,12 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path &path) {
-    return "'" + path.string() + "'";
-}
-
 [[noreturn]] void Fail(const fs::path &path, const std::string &reason) {
-    throw WriteError("cannot write " + Quoted(path) + ": " + reason);
+    throw WriteError("cannot write " + platform::Quoted(path.string()) + ": " + reason);
 }
 
 std::string ModeText(mode_t mode) {
@@ -55,15 +53,16 @@ std::optional<std::string> ProblemOfFolder(const fs::path &folder, const std::st
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) {
         return errno == ENOENT
-                   ? what + ": the folder " + Quoted(folder) + " does not exist"
-                   : what + ": the folder " + Quoted(folder) + ": " + std::strerror(errno);
+                   ? what + ": the folder " + platform::Quoted(folder.string()) + " does not exist"
+                   : what + ": the folder " + platform::Quoted(folder.string()) + ": " +
+                         std::strerror(errno);
     }
     if (!S_ISDIR(status.st_mode)) {
-        return what + ": " + Quoted(folder) + " is not a folder";
+        return what + ": " + platform::Quoted(folder.string()) + " is not a folder";
     }
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return what + ": the folder " + Quoted(folder) + " does not let this user create files (" +
-               std::strerror(errno) + ")";
+        return what + ": the folder " + platform::Quoted(folder.string()) +
+               " does not let this user create files (" + std::strerror(errno) + ")";
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "report/write_file.h"
 
+#include "platform/quoted.h"
+
 #include <windows.h>
 
 #include <string>
@@ -9,10 +11,6 @@ namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const fs::path &path) {
-    return "'" + path.string() + "'";
-}
 
 std::string SystemReason(DWORD code) {
     char *text = nullptr;
@@ -29,7 +27,7 @@ std::string SystemReason(DWORD code) {
 }
 
 [[noreturn]] void Fail(const fs::path &path, const std::string &reason) {
-    throw WriteError("cannot write " + Quoted(path) + ": " + reason);
+    throw WriteError("cannot write " + platform::Quoted(path.string()) + ": " + reason);
 }
 
 fs::path FolderOf(const fs::path &file) {
@@ -146,7 +144,8 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
         }
         std::error_code ignored;
         if (!fs::is_directory(FolderOf(target), ignored)) {
-            return "cannot be created: the folder " + Quoted(FolderOf(target)) + " does not exist";
+            return "cannot be created: the folder " + platform::Quoted(FolderOf(target).string()) +
+                   " does not exist";
         }
         if (target.filename().native().size() > MAX_PATH - 5) {
             return "has a name of " + std::to_string(target.filename().native().size()) +

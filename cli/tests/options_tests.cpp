@@ -1,10 +1,13 @@
 #include "cli/options.h"
 
+#include "report/plot.h"
 #include "speedtest/loop_count.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -13,6 +16,7 @@ using cli::Options;
 using cli::ParseOptions;
 using cli::UsageError;
 using speedtest::TSpeedTestId;
+using testing::HasSubstr;
 
 Options Parsed(const std::vector<std::string_view> &arguments) {
     const auto parsed = ParseOptions(arguments);
@@ -93,6 +97,91 @@ TEST(ParseOptions, LoopTextIsConvertedOnlyForARun) {
     EXPECT_THROW(cli::SettingsFrom(options), speedtest::EConvertError);
 }
 
+TEST(ParseOptions, ResultsOptionsReachTheOutputs) {
+    const Options options = Parsed({"--export-json", "-", "--export-csv=a.csv", "--compare",
+                                    "base.json", "--fail-if-slower", "2.5", "--fail-if-slower=0"});
+    EXPECT_EQ(options.outputs.exportJson, std::filesystem::path("-"));
+    EXPECT_EQ(options.outputs.exportCsv, std::filesystem::path("a.csv"));
+    EXPECT_EQ(options.outputs.compare, std::filesystem::path("base.json"));
+    EXPECT_EQ(options.outputs.failIfSlowerPercent, 0.0);
+    EXPECT_TRUE(cli::RunOptionsFrom(options).cpuTime) << "the exports hold processor times";
+}
+
+TEST(ParseOptions, TakesAPlotBySvgOrPng) {
+    const auto problem = [](std::string_view value) -> std::string {
+        const auto parsed = ParseOptions({"--plot", value});
+        const auto *error = std::get_if<UsageError>(&parsed);
+        return error == nullptr ? "" : error->message;
+    };
+    EXPECT_EQ(problem("p.SVG"), "");
+    EXPECT_EQ(Parsed({"--plot", "p.png"}).outputs.plot, std::filesystem::path("p.png"));
+    EXPECT_EQ(problem("p.pdf"), "--plot file 'p.pdf' must end in .svg or .png");
+    EXPECT_EQ(problem("runs/.PNG"), "--plot file 'runs/.PNG' needs a name before .PNG");
+    EXPECT_EQ(problem("-"), "--plot cannot go to standard output: the picture's format comes "
+                            "from the file name's ending (.svg or .png)");
+    EXPECT_THAT(cli::UsageText("x"), HasSubstr("  --plot FILE              a picture of"));
+}
+
+// Outputs that would destroy the baseline or each other, by any path, are
+// refused before the run; so is what cannot be written.
+TEST(ParseOptions, RefusesOutputsThatShareAFileByAnyPath) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "cli-options-output-conflicts";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto in = [&](const char *name) { return (folder / name).string(); };
+    std::ofstream(folder / "bl.json") << "{}";
+    std::ofstream(folder / "a.json") << "{}";
+    fs::create_hard_link(folder / "a.json", folder / "hard.json");
+#ifndef _WIN32 // (symbolic links: not in the Windows build's library)
+    fs::create_directory_symlink(".", folder / "here");
+    fs::create_symlink("bl.json", folder / "latest.json");
+    fs::create_symlink("new.json", folder / "dangling.json");
+#endif
+    const std::string baseline = ": the run would replace what it compares with";
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> message; // nothing when accepted
+    };
+    const Case cases[] = {
+        {{"--compare", in("bl.json"), "--export-csv", in("bl.json")},
+         "--export-csv file '" + in("bl.json") + "' is the --compare baseline '" + in("bl.json") +
+             "'" + baseline},
+        {{"--export-json", in("a.json"), "--export-csv", in("hard.json")},
+         "--export-json and --export-csv name the same file '" + in("a.json") + "' (as '" +
+             in("hard.json") + "')"},
+#ifndef _WIN32
+        {{"--compare", in("bl.json"), "--export-json", in("here/bl.json")},
+         "--export-json file '" + in("here/bl.json") + "' is the --compare baseline '" +
+             in("bl.json") + "'" + baseline},
+        {{"--compare", in("here/here/bl.json"), "--plot", in("latest.json.svg")}, std::nullopt},
+        {{"--compare", in("here/here/bl.json"), "--export-json", in("latest.json")},
+         "--export-json file '" + in("latest.json") + "' is the --compare baseline '" +
+             in("here/here/bl.json") + "'" + baseline},
+        {{"--export-json", in("dangling.json"), "--export-csv", in("here/new.json")},
+         "--export-json and --export-csv name the same file '" + in("dangling.json") + "' (as '" +
+             in("here/new.json") + "')"},
+#endif
+        {{"--export-json", "-", "--export-csv", in("a.csv"), "--compare", in("bl.json")},
+         std::nullopt},
+#ifndef _WIN32
+        // A terminal or /dev/null takes both; anything else is one output.
+        {{"--export-json", "/dev/null", "--export-csv", "/dev/null"}, std::nullopt},
+#endif
+        {{"--export-csv", in("runs/x.csv")},
+         "--export-csv file '" + in("runs/x.csv") + "' cannot be created: the folder '" +
+             in("runs") + "' does not exist"},
+    };
+    for (const auto &[arguments, expected] : cases) {
+        SCOPED_TRACE(arguments.back());
+        const auto parsed = ParseOptions({arguments.begin(), arguments.end()});
+        const auto *error = std::get_if<UsageError>(&parsed);
+        EXPECT_EQ(error ? std::optional(error->message) : std::nullopt, expected);
+    }
+    fs::remove_all(folder);
+}
+
 struct UsageCase {
     std::vector<std::string_view> arguments;
     std::string message;
@@ -111,11 +200,29 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UsageCase{{"--loops"}, "option --loops needs a value"},
         UsageCase{{"--all=yes"}, "option --all takes no value"},
-        UsageCase{{"-x"}, "unknown option '-x'"},
+        UsageCase{{"-h=1"}, "option -h takes no value"}, UsageCase{{"-x"}, "unknown option '-x'"},
+        UsageCase{{"--bogus=1"}, "unknown option '--bogus=1'"},
         UsageCase{{"cbC3Scan"}, "unknown option 'cbC3Scan'"},
         UsageCase{{"--csa", "Global"}, "unknown --csa mode 'Global' (per-test, global or none)"},
         UsageCase{{"--ad-buffer="}, "unknown --ad-buffer kind '' (static or dynamic)"},
         UsageCase{{"--test", "cbc3scan"}, "unknown test id 'cbc3scan' (see --list)"},
+        UsageCase{{"--warmup", "-1"}, "invalid --warmup count '-1' (0 to 65535)"},
+        UsageCase{{"--repeat=0"}, "invalid --repeat count '0' (1 to 10000)"},
+        UsageCase{{"--repeat", "10001"}, "invalid --repeat count '10001' (1 to 10000)"},
+        UsageCase{{"--device", "+1"}, "invalid --device index '+1' (0 to 31)"},
+        // The options of the results take no empty value, and a percentage
+        // with a full stop.
+        UsageCase{{"--export-json="}, "option --export-json needs a value"},
+        UsageCase{{"--compare", ""}, "option --compare needs a value"},
+        UsageCase{{"--fail-if-slower="}, "option --fail-if-slower needs a value"},
+        UsageCase{{"--fail-if-slower", "-1"},
+                  "bad --fail-if-slower value '-1' (a percentage, 0 or more, such as 5 or 2.5)"},
+        UsageCase{{"--fail-if-slower", "5%"},
+                  "bad --fail-if-slower value '5%' (a percentage, 0 or more, such as 5 or 2.5)"},
+        UsageCase{{"--fail-if-slower", "nan"},
+                  "bad --fail-if-slower value 'nan' (a percentage, 0 or more, such as 5 or 2.5)"},
+        UsageCase{{"--fail-if-slower", "2,5"},
+                  "bad --fail-if-slower value '2,5' (a percentage, 0 or more, such as 5 or 2.5)"},
         // A value that is another option is missing.
         UsageCase{{"--loops", "--all"}, "option --loops needs a value"},
         UsageCase{{"--test", "-h"}, "option --test needs a value"},
@@ -123,6 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Contradicting options.
         UsageCase{{"--all", "--test", "cbC3Scan"}, "options --all and --test cannot be combined"},
         UsageCase{{"--test=cbC3Scan", "--all"}, "options --all and --test cannot be combined"},
+        UsageCase{{"--fail-if-slower", "5"}, "--fail-if-slower needs --compare"},
+        UsageCase{{"--export-json", "."}, "--export-json file '.' is a folder"},
+        UsageCase{{"--export-json", "same.out", "--export-csv", "./same.out"},
+                  "--export-json and --export-csv name the same file 'same.out' (as './same.out')"},
+        UsageCase{{"--export-csv=-", "--export-json", "-"},
+                  "--export-json and --export-csv both go to standard output ('-'); only one "
+                  "output can"},
         // The runner takes no operands.
         UsageCase{{"--", "--all"}, "unexpected argument '--all'"},
         UsageCase{{"--all", "--", "cbC3Scan"}, "unexpected argument 'cbC3Scan'"}));

@@ -1,5 +1,7 @@
 #include "speedtest/loop_count.h"
 
+#include "platform/quoted.h"
+
 #include <optional>
 #include <string>
 
@@ -87,7 +89,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 std::int32_t StrToInt(std::string_view text) {
     const std::optional<std::int32_t> value = ParseInteger(text);
     if (!value) {
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+        throw EConvertError(platform::Quoted(text) + " is not a valid integer value");
     }
     return *value;
 }

@@ -1,5 +1,7 @@
 #include "ui/qt/QtControls.h"
 
+#include "ui/Layout.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -18,11 +20,10 @@ namespace ui::qt {
 
 namespace {
 
-// Creates the widget of a table row, placed and named.
+// Creates the widget of a table row, named; the form places it.
 template <class Widget> Widget &Create(const ControlDef &def, QWidget &parent) {
     auto *widget = new Widget(&parent);
     widget->setObjectName(ToQString(def.name));
-    widget->setGeometry(def.left, def.top, def.width, def.height);
     return *widget;
 }
 
@@ -121,15 +122,15 @@ void RadioGroupBox::ArrangeButtons() {
     if (buttons_.empty()) {
         return;
     }
+    // Inside the frame, below the title, a little in from the frame's left.
     const QRect inside = contentsRect();
-    const int count = static_cast<int>(buttons_.size());
-    const int rowHeight = inside.height() / count;
-    const int top = inside.top() + (inside.height() % count) / 2;
     const int left = inside.left() + 6;
-    const int width = std::max(0, inside.right() - left);
+    const Bounds room{left, inside.top(), std::max(0, inside.right() - left), inside.height()};
+    const int count = static_cast<int>(buttons_.size());
     for (int i = 0; i < count; ++i) {
-        buttons_[static_cast<std::size_t>(i)]->setGeometry(left, top + i * rowHeight, width,
-                                                           rowHeight);
+        const Bounds row = EqualRow(room, count, i);
+        buttons_[static_cast<std::size_t>(i)]->setGeometry(row.left, row.top, row.width,
+                                                           row.height);
     }
 }
 

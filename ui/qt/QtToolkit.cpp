@@ -1,5 +1,6 @@
 // The toolkit interface on Qt Widgets: the form, the pump, the error box
 // and the application object.
+#include "ui/Layout.h"
 #include "ui/Toolkit.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtForm.h"
@@ -21,7 +22,6 @@
 #include <QStyle>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -33,24 +33,26 @@ namespace qt {
 
 namespace {
 
-// A control's place as the table gives it, and the edges it keeps its
-// distance to.
+// A control's widget, its place as the table draws it and how it follows
+// the client area.
 struct Placement {
     QWidget *widget;
-    QRect bounds;
-    std::uint8_t anchors;
+    Bounds design;
+    Anchoring anchoring;
 };
 
 // The form's top-level widget: asks its owner before it closes, keeps the
-// anchored controls' distances as it is resized, and is centred on the
-// screen when first shown.
+// controls where the layout puts them as it is resized, and is placed on
+// the screen by the layout when first shown. Qt's pixels are already
+// independent of the screen's: the table is laid out at 96 dpi.
 class FormWidget final : public QWidget {
 public:
-    FormWidget(const FormDef &form, FormEvents &events) : events_(events), design_(Size(form)) {}
+    FormWidget(const FormDef &form, FormEvents &events)
+        : events_(events), designClient_(DesignClient(form)) {}
 
     void Place(QWidget &widget, const ControlDef &def) {
-        placements_.push_back(
-            {&widget, QRect(def.left, def.top, def.width, def.height), def.anchors});
+        placements_.push_back({&widget, DesignBounds(def), AnchoringOf(def)});
+        PutInPlace(placements_.back());
     }
 
 protected:
@@ -64,58 +66,38 @@ protected:
 
     void resizeEvent(QResizeEvent *event) override {
         QWidget::resizeEvent(event);
-        const int dx = width() - design_.width();
-        const int dy = height() - design_.height();
         for (const Placement &placement : placements_) {
-            placement.widget->setGeometry(Anchored(placement, dx, dy));
+            PutInPlace(placement);
         }
     }
 
     void showEvent(QShowEvent *event) override {
         QWidget::showEvent(event);
-        if (centred_) {
+        if (placed_) {
             return;
         }
-        centred_ = true;
-        // Centred on the screen, but never with the caption above its top or
-        // the left edge off its left.
+        placed_ = true;
+        const QRect frame = frameGeometry();
         const QRect area = screen()->availableGeometry();
-        const QRect centred =
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), area);
-        move(std::max(centred.left(), area.left()), std::max(centred.top(), area.top()));
+        const Bounds placed = FirstPlacement({frame.width(), frame.height()},
+                                             {area.x(), area.y(), area.width(), area.height()});
+        // The frame keeps its size around the client area.
+        resize(placed.width - (frame.width() - width()),
+               placed.height - (frame.height() - height()));
+        move(placed.left, placed.top);
     }
 
 private:
-    static QSize Size(const FormDef &form) { return {form.clientWidth, form.clientHeight}; }
-
-    // The control's bounds when the form is dx wider and dy taller than
-    // designed: anchored to both sides it grows, to the far side only it
-    // moves.
-    static QRect Anchored(const Placement &placement, int dx, int dy) {
-        QRect bounds = placement.bounds;
-        const auto follow = [](int &start, int &size, bool nearSide, bool farSide, int delta) {
-            if (nearSide && farSide) {
-                size = std::max(0, size + delta);
-            } else if (farSide) {
-                start += delta;
-            }
-        };
-        int left = bounds.left();
-        int width = bounds.width();
-        int top = bounds.top();
-        int height = bounds.height();
-        follow(left, width, (placement.anchors & akLeft) != 0, (placement.anchors & akRight) != 0,
-               dx);
-        follow(top, height, (placement.anchors & akTop) != 0, (placement.anchors & akBottom) != 0,
-               dy);
-        bounds.setRect(left, top, width, height);
-        return bounds;
+    void PutInPlace(const Placement &placement) const {
+        const Bounds bounds = PlacedBounds(placement.design, placement.anchoring, designClient_,
+                                           {width(), height()}, kDesignDpi);
+        placement.widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
     }
 
     FormEvents &events_;
-    QSize design_;
+    Extent designClient_;
     std::vector<Placement> placements_;
-    bool centred_ = false;
+    bool placed_ = false;
 };
 
 // Where the form's face is missing (everywhere but Windows), the closest

@@ -13,10 +13,8 @@ namespace {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
 // The control's place in the form as it is now.
-Bounds PlaceOf(const ControlDef &def, const ControlParent &parent, bool keepsBottomMargin = false) {
-    return PlacedBounds({def.left, def.top, def.width, def.height},
-                        {def.anchors, keepsBottomMargin}, parent.designClient, parent.client,
-                        parent.dpi);
+Bounds PlaceOf(const ControlDef &def, const ControlParent &parent) {
+    return PlacedBounds(def, parent.designClient, parent.client, parent.dpi);
 }
 
 HWND CreateChild(const wchar_t *windowClass, std::string_view text, DWORD style, DWORD exStyle,
@@ -34,9 +32,8 @@ HWND CreateChild(const wchar_t *windowClass, std::string_view text, DWORD style,
 }
 
 HWND CreateChild(const wchar_t *windowClass, const ControlDef &def, DWORD style, DWORD exStyle,
-                 const ControlParent &parent, bool keepsBottomMargin = false) {
-    return CreateChild(windowClass, def.caption, style, exStyle,
-                       PlaceOf(def, parent, keepsBottomMargin), parent);
+                 const ControlParent &parent) {
+    return CreateChild(windowClass, def.caption, style, exStyle, PlaceOf(def, parent), parent);
 }
 
 void Move(HWND window, const Bounds &bounds) {
@@ -93,9 +90,8 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-Win32Control::Win32Control(const ControlDef &def, HWND handle, bool keepsBottomMargin)
-    : name_(def.name), handle_(handle), design_{def.left, def.top, def.width, def.height},
-      anchoring_{def.anchors, keepsBottomMargin} {}
+Win32Control::Win32Control(const ControlDef &def, HWND handle)
+    : name_(def.name), handle_(handle), design_(DesignBounds(def)), anchoring_(AnchoringOf(def)) {}
 
 void Win32Control::Place(const Bounds &bounds, int /*textHeight*/, int /*dpi*/) {
     Move(handle_, bounds);
@@ -223,12 +219,10 @@ void Win32Edit::SetText(std::string_view text) {
 // the caret, after the last line added, in view. Enter breaks the line; Tab
 // leaves the box, as in a dialog.
 Win32Memo::Win32Memo(const ControlDef &def, const ControlParent &parent)
-    : Win32Control(def,
-                   CreateChild(L"EDIT", def,
-                               WS_TABSTOP | WS_GROUP | ES_LEFT | ES_MULTILINE | ES_WANTRETURN |
-                                   ES_AUTOVSCROLL,
-                               WS_EX_CLIENTEDGE, parent, true),
-                   true) {
+    : Win32Control(def, CreateChild(L"EDIT", def,
+                                    WS_TABSTOP | WS_GROUP | ES_LEFT | ES_MULTILINE | ES_WANTRETURN |
+                                        ES_AUTOVSCROLL,
+                                    WS_EX_CLIENTEDGE, parent)) {
     RemoveLengthLimit(Handle());
 }
 

@@ -36,7 +36,7 @@ struct ControlParent {
 // click handler.
 class Win32Control : public virtual Control {
 public:
-    Win32Control(const ControlDef &def, HWND handle, bool keepsBottomMargin = false);
+    Win32Control(const ControlDef &def, HWND handle);
     ~Win32Control() override = default;
     Win32Control(const Win32Control &) = delete;
     Win32Control &operator=(const Win32Control &) = delete;

@@ -149,8 +149,8 @@ bool IsFormWindow(HWND window) {
 }
 
 Win32FormWindow::Win32FormWindow(const FormDef &form, FormEvents &events)
-    : events_(events), designClient_{form.clientWidth, form.clientHeight},
-      fontName_(Widen(form.fontName)), fontPoints_(form.fontPoints) {
+    : events_(events), designClient_(DesignClient(form)), fontName_(Widen(form.fontName)),
+      fontPoints_(form.fontPoints) {
     RegisterFormClass();
     handle_ = CreateWindowExW(kFormExStyle, kFormClass, Widen(form.caption).c_str(), kFormStyle,
                               CW_USEDEFAULT, CW_USEDEFAULT, form.clientWidth, form.clientHeight,

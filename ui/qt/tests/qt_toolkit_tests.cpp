@@ -1,6 +1,6 @@
 // What only the Qt side of the window does: the widgets that the control
 // table becomes (kind, place, caption, tab order), the form's own look,
-// anchoring and centring, Alt+C, the radio group and memo widgets.
+// anchoring and the fit on a short screen, Alt+C, the radio group and memo widgets.
 #include "recorder/recorder.h"
 #include "ui/tests/Driver.h"
 
@@ -8,6 +8,7 @@
 #include "ui/MainUnit.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtForm.h"
+#include "ui/tests/FormLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,26 +45,28 @@ namespace {
 using ui::qt::WidgetOf;
 
 // The kind of a widget, in the words of the window's table.
-QString KindOf(const QWidget *control) {
+std::string KindOf(const QWidget *control) {
+    using ui::ControlKind;
+    using ui_test::KindName;
     if (qobject_cast<const QCheckBox *>(control) != nullptr) {
-        return QStringLiteral("check box");
+        return std::string(KindName(ControlKind::checkBox));
     }
     if (qobject_cast<const QPushButton *>(control) != nullptr) {
-        return QStringLiteral("push button");
+        return std::string(KindName(ControlKind::pushButton));
     }
     if (qobject_cast<const QPlainTextEdit *>(control) != nullptr) {
-        return QStringLiteral("multi-line text box");
+        return std::string(KindName(ControlKind::memo));
     }
     if (dynamic_cast<const ui::qt::RadioGroupBox *>(control) != nullptr) {
-        return QStringLiteral("radio group");
+        return std::string(KindName(ControlKind::radioGroup));
     }
     if (qobject_cast<const QLineEdit *>(control) != nullptr) {
-        return QStringLiteral("single-line edit");
+        return std::string(KindName(ControlKind::edit));
     }
     if (qobject_cast<const QLabel *>(control) != nullptr) {
-        return QStringLiteral("label");
+        return std::string(KindName(ControlKind::label));
     }
-    return QStringLiteral("other");
+    return "other";
 }
 
 // A widget's caption or text as the table gives it.
@@ -125,62 +128,31 @@ protected:
 };
 
 TEST_F(QtFormTest, EveryControlIsAsTheTableGivesIt) {
-    struct Row {
-        QString name;
-        QString kind;
-        QRect geometry; // left, top, width, height
-        QString caption;
-    };
-    const Row rows[] = {
-        {"Button1", "push button", {8, 8, 723, 25}, "Speed Test USB"},
-        {"Memo1", "multi-line text box", {184, 72, 547, 790}, ""},
-        {"InitResetRadios", "radio group", {8, 40, 169, 65}, "Init/Reset CSA_Fast"},
-        {"ButtonClear", "push button", {184, 40, 129, 25}, "&Clear Results"},
-        {"ADBufRadios", "radio group", {8, 176, 169, 65}, "A/D Buffer"},
-        {"cbDACDirect1", "check box", {48, 344, 97, 17}, "cbDACDirect1"},
-        {"cbDIO_ReadAll1", "check box", {48, 368, 97, 17}, "cbDIO_ReadAll1"},
-        {"cbDIO_WriteAll1", "check box", {48, 392, 97, 17}, "cbDIO_WriteAll1"},
-        {"cbDACDirect2", "check box", {48, 416, 97, 17}, "cbDACDirect2"},
-        {"cbGetScanV", "check box", {48, 440, 97, 17}, "cbGetScanV"},
-        {"cbDACDirect3", "check box", {48, 488, 97, 17}, "cbDACDirect3"},
-        {"cbGetFastScan", "check box", {48, 464, 97, 17}, "cbGetFastScan"},
-        {"cbGenericWrite1", "check box", {48, 512, 97, 17}, "cbGenericWrite1"},
-        {"cbCustomerTest", "check box", {48, 536, 97, 17}, "cbCustomerTest"},
-        {"CheckBox1", "check box", {48, 312, 97, 17}, "All"},
-        {"cbFWScan", "check box", {48, 560, 97, 17}, "cbFWScan"},
-        {"cbFWCustomer", "check box", {48, 584, 97, 17}, "cbFWCustomer"},
-        {"cbFWPCustomer", "check box", {48, 608, 97, 17}, "cbFWPCustomer"},
-        {"LoopCountEdit", "single-line edit", {8, 136, 57, 21}, "1000"},
-        {"Loop1Button", "push button", {72, 136, 49, 25}, "1"},
-        {"Loop1000Button", "push button", {128, 136, 49, 25}, "1000"},
-        {"cbC3Scan", "check box", {48, 632, 97, 17}, "cbC3Scan"},
-        {"Label1", "label", {16, 120, 161, 17}, "Loop Count"},
-    };
-
-    QStringList names;
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name.toStdString());
-        const auto *control = window.findChild<QWidget *>(row.name, Qt::FindDirectChildrenOnly);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(KindOf(control), row.kind);
-        EXPECT_EQ(control->geometry(), row.geometry);
-        EXPECT_EQ(CaptionOf(control), row.caption);
-        EXPECT_TRUE(control->isVisible());
-        if (row.name != "Label1") {
-            names.append(row.name);
-        }
+    std::vector<ui_test::ShownControl> shown;
+    for (const QWidget *control :
+         window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect geometry = control->geometry();
+        shown.push_back({control->objectName().toStdString(),
+                         KindOf(control),
+                         {geometry.x(), geometry.y(), geometry.width(), geometry.height()},
+                         CaptionOf(control).toStdString(),
+                         control->isVisible()});
     }
-    EXPECT_EQ(window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(),
-              std::ssize(rows));
+    ui_test::ExpectControlsAsDefined(shown, {window.width(), window.height()}, ui::kDesignDpi);
+
     QWidget &first = Named<QWidget>("Button1");
-    EXPECT_EQ(TabOrder(window, &first), names);
+    QStringList tabOrder;
+    for (const std::string &name : ui_test::ExpectedTabOrder()) {
+        tabOrder.append(QString::fromStdString(name));
+    }
+    EXPECT_EQ(TabOrder(window, &first), tabOrder);
     EXPECT_EQ(Named<QLabel>("Label1").focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(window.focusWidget(), &first);
 }
 
 TEST_F(QtFormTest, HasTheCaptionSizeFontAndBackgroundOfTheForm) {
     EXPECT_EQ(window.windowTitle(), "Ostrel Family Sample Program");
-    EXPECT_EQ(window.size(), QSize(740, 871));
+    EXPECT_EQ(window.width(), 740); // and as tall as the screen lets it be: see below
     EXPECT_EQ(window.font().family(), "MS Sans Serif");
     EXPECT_EQ(window.font().pointSize(), 8);
     EXPECT_EQ(QFontInfo(window.font()).pixelSize(), 11); // 8 points at 96 dpi
@@ -278,20 +250,29 @@ TEST_F(QtFormTest, ButtonAndMemoWidenWithTheWindowAndNothingGrowsInHeight) {
     EXPECT_EQ(Named<QWidget>("Memo1").geometry(), QRect(184, 72, 747, 790));
     EXPECT_EQ(Named<QWidget>("ButtonClear").geometry(), QRect(184, 40, 129, 25));
     EXPECT_EQ(Named<QWidget>("cbC3Scan").geometry(), QRect(48, 632, 97, 17));
+    // Shorter than the table, the memo ends 9 pixels above the bottom.
     window.resize(600, 500);
     EXPECT_EQ(Named<QWidget>("Button1").geometry(), QRect(8, 8, 583, 25));
-    EXPECT_EQ(Named<QWidget>("Memo1").geometry(), QRect(184, 72, 407, 790));
+    EXPECT_EQ(Named<QWidget>("Memo1").geometry(), QRect(184, 72, 407, 419));
 }
 
-TEST_F(QtFormTest, IsCentredOnTheScreenWhenFirstShownWithItsTopOnTheScreen) {
+// The offscreen platform's screen is shorter than the window: the window
+// fits it, centred across, and the results box ends above the bottom edge
+// as it does on a larger screen, so the lines it shows last stay in view.
+TEST_F(QtFormTest, OnAScreenShorterThanTheWindowItFitsTheScreenWithAllInView) {
     const QRect area = window.screen()->availableGeometry();
     const QRect frame = window.frameGeometry();
+    const int frameHeight = frame.height() - window.height();
+    ASSERT_LT(area.height(), TForm1::ClientHeight + frameHeight) << "a tall screen";
+
+    EXPECT_EQ(frame.top(), area.top());
+    EXPECT_EQ(frame.bottom(), area.bottom());
     EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1);
-    if (frame.height() <= area.height()) {
-        EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
-    } else {
-        EXPECT_EQ(frame.top(), area.top()); // taller than the screen
-    }
+    EXPECT_EQ(window.width(), TForm1::ClientWidth);
+
+    const QRect memo = Named<QWidget>("Memo1").geometry();
+    EXPECT_EQ(memo.top() + memo.height(), window.height() - 9);
+    EXPECT_EQ(Named<QWidget>("cbC3Scan").geometry(), QRect(48, 632, 97, 17));
 }
 
 TEST_F(QtFormTest, AllSetsTheTestBoxesInItsOrder) {

@@ -33,12 +33,15 @@ TEST(MainWindowScreenshot, ShowsTheWindowAfterARunOfTheDefaults) {
     ASSERT_FALSE(image.isNull());
     image.setDevicePixelRatio(1);
     const qreal scale = window.devicePixelRatioF();
-    EXPECT_EQ(image.size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight) * scale);
+    EXPECT_EQ(image.size(), window.size() * scale);
     const auto pixel = [&](int x, int y) {
         return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
     };
-    EXPECT_EQ(pixel(500, 800), ui::qt::WidgetOf(*form.Memo1).palette().color(QPalette::Base));
-    EXPECT_EQ(pixel(100, 700), window.palette().color(QPalette::Window));
+    // Near the results box's bottom, which the screen's height decides.
+    const QWidget &memo = ui::qt::WidgetOf(*form.Memo1);
+    const int nearBottom = memo.geometry().bottom() - 10;
+    EXPECT_EQ(pixel(500, nearBottom), memo.palette().color(QPalette::Base));
+    EXPECT_EQ(pixel(memo.x() - 10, nearBottom), window.palette().color(QPalette::Window));
     // Text of the first result lines, darker than the box behind it.
     bool text = false;
     for (int x = 190; x < 500 && !text; ++x) {

@@ -5,6 +5,8 @@
 // radio group and memo controls, and the error box.
 #include "recorder/recorder.h"
 #include "ui/tests/Driver.h"
+#include "ui/tests/FormLook.h"
+#include "ui/tests/PrintLayout.h"
 #include "ui/win32/Win32Controls.h"
 #include "ui/win32/Win32Form.h"
 #include "ui/win32/Win32Text.h"
@@ -28,19 +30,7 @@ using ui::win32::Narrow;
 using ui::win32::WindowText;
 
 // A window's bounds in its parent's client area: left, top, width, height.
-struct Place {
-    int left;
-    int top;
-    int width;
-    int height;
-
-    friend bool operator==(const Place &, const Place &) = default;
-};
-
-void PrintTo(const Place &place, std::ostream *out) {
-    *out << "(" << place.left << ", " << place.top << ", " << place.width << " x " << place.height
-         << ")";
-}
+using Place = ui::Bounds;
 
 Place PlaceOf(HWND window) {
     RECT rect{};
@@ -67,16 +57,18 @@ std::string ClassOf(HWND window) {
 
 // The kind of control a child window is, in the words of the window's table.
 std::string KindOf(HWND window) {
+    using ui::ControlKind;
+    using ui_test::KindName;
     const std::string windowClass = ClassOf(window);
     const DWORD style = StyleOf(window);
     if (windowClass == "Button") {
         switch (style & BS_TYPEMASK) {
         case BS_PUSHBUTTON:
-            return "push button";
+            return std::string(KindName(ControlKind::pushButton));
         case BS_AUTOCHECKBOX:
-            return "check box";
+            return std::string(KindName(ControlKind::checkBox));
         case BS_GROUPBOX:
-            return "radio group";
+            return std::string(KindName(ControlKind::radioGroup));
         case BS_AUTORADIOBUTTON:
             return "radio item";
         default:
@@ -84,10 +76,11 @@ std::string KindOf(HWND window) {
         }
     }
     if (windowClass == "Edit") {
-        return (style & ES_MULTILINE) != 0 ? "multi-line text box" : "single-line edit";
+        return std::string(
+            KindName((style & ES_MULTILINE) != 0 ? ControlKind::memo : ControlKind::edit));
     }
     if (windowClass == "Static") {
-        return "label";
+        return std::string(KindName(ControlKind::label));
     }
     return windowClass;
 }
@@ -131,57 +124,18 @@ protected:
 };
 
 TEST_F(Win32FormTest, EveryControlIsAsTheTableGivesIt) {
-    struct Row {
-        const char *name;
-        const char *kind;
-        Place place;
-        const char *caption;
-    };
-    // Memo1 is shortened to fit this 768-pixel-high screen: see
-    // OnAScreenShorterThanTheWindow...
-    const int memoHeight = std::min(790, ClientOf(handle).height - 72 - 9);
-    const Row rows[] = {
-        {"Button1", "push button", {8, 8, 723, 25}, "Speed Test USB"},
-        {"Memo1", "multi-line text box", {184, 72, 547, memoHeight}, ""},
-        {"InitResetRadios", "radio group", {8, 40, 169, 65}, "Init/Reset CSA_Fast"},
-        {"ButtonClear", "push button", {184, 40, 129, 25}, "&Clear Results"},
-        {"ADBufRadios", "radio group", {8, 176, 169, 65}, "A/D Buffer"},
-        {"cbDACDirect1", "check box", {48, 344, 97, 17}, "cbDACDirect1"},
-        {"cbDIO_ReadAll1", "check box", {48, 368, 97, 17}, "cbDIO_ReadAll1"},
-        {"cbDIO_WriteAll1", "check box", {48, 392, 97, 17}, "cbDIO_WriteAll1"},
-        {"cbDACDirect2", "check box", {48, 416, 97, 17}, "cbDACDirect2"},
-        {"cbGetScanV", "check box", {48, 440, 97, 17}, "cbGetScanV"},
-        {"cbDACDirect3", "check box", {48, 488, 97, 17}, "cbDACDirect3"},
-        {"cbGetFastScan", "check box", {48, 464, 97, 17}, "cbGetFastScan"},
-        {"cbGenericWrite1", "check box", {48, 512, 97, 17}, "cbGenericWrite1"},
-        {"cbCustomerTest", "check box", {48, 536, 97, 17}, "cbCustomerTest"},
-        {"CheckBox1", "check box", {48, 312, 97, 17}, "All"},
-        {"cbFWScan", "check box", {48, 560, 97, 17}, "cbFWScan"},
-        {"cbFWCustomer", "check box", {48, 584, 97, 17}, "cbFWCustomer"},
-        {"cbFWPCustomer", "check box", {48, 608, 97, 17}, "cbFWPCustomer"},
-        {"LoopCountEdit", "single-line edit", {8, 136, 57, 21}, "1000"},
-        {"Loop1Button", "push button", {72, 136, 49, 25}, "1"},
-        {"Loop1000Button", "push button", {128, 136, 49, 25}, "1000"},
-        {"cbC3Scan", "check box", {48, 632, 97, 17}, "cbC3Scan"},
-        {"Label1", "label", {16, 120, 161, 17}, "Loop Count"},
-    };
-    ASSERT_EQ(form.Window().Controls().size(), std::size(rows));
-    std::vector<std::string> tabOrder;
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const Row &row = rows[i];
-        SCOPED_TRACE(row.name);
-        const ui::Control &control = *form.Window().Controls()[i];
-        HWND window = HandleOf(control);
-        EXPECT_EQ(control.Name(), row.name);
-        EXPECT_EQ(GetParent(window), handle);
-        EXPECT_EQ(KindOf(window), row.kind);
-        EXPECT_EQ(PlaceOf(window), row.place);
-        EXPECT_EQ(Narrow(WindowText(window)), row.caption);
-        EXPECT_TRUE(IsWindowVisible(window));
-        if (std::string_view(row.name) != "Label1") {
-            tabOrder.push_back(row.name);
-        }
+    std::vector<ui_test::ShownControl> shown;
+    for (const ui::Control *control : form.Window().Controls()) {
+        HWND window = HandleOf(*control);
+        EXPECT_EQ(GetParent(window), handle) << control->Name();
+        shown.push_back({std::string(control->Name()), KindOf(window), PlaceOf(window),
+                         Narrow(WindowText(window)), IsWindowVisible(window) != FALSE});
     }
+    // Wine's screen is shorter than the window: Memo1 is shortened to fit
+    // it (see OnAScreenShorterThanTheWindow...).
+    const Place client = ClientOf(handle);
+    ui_test::ExpectControlsAsDefined(shown, {client.width, client.height}, ui::kDesignDpi);
+
     // The items of a radio group lie inside its frame, below its caption.
     for (const ui::RadioGroup *group : {form.InitResetRadios, form.ADBufRadios}) {
         const Place frame = PlaceOf(HandleOf(*group));
@@ -196,7 +150,7 @@ TEST_F(Win32FormTest, EveryControlIsAsTheTableGivesIt) {
     }
     // Tab order and focus: the first control starts with it; the label takes none.
     EXPECT_EQ(GetFocus(), HandleOf(*form.Button1));
-    EXPECT_EQ(TabOrder(), tabOrder);
+    EXPECT_EQ(TabOrder(), ui_test::ExpectedTabOrder());
     EXPECT_EQ(StyleOf(HandleOf(*form.Label1)) & WS_TABSTOP, 0u);
 }
 
