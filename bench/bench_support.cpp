@@ -1,6 +1,8 @@
 #include "bench/bench_support.h"
 
+#include "platform/counter.h"
 #include "platform/decimal_separator.h"
+#include "report/statistics.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,15 +109,17 @@ bool RunInterleaved(int argc, char **argv, RecordingReporter &reporter) {
     return true;
 }
 
+double NsPerPass(std::int64_t ticks, std::uint16_t passes) {
+    return static_cast<double>(ticks) * 1e9 / static_cast<double>(platform::CounterFrequency()) /
+           passes;
+}
+
 Spread SpreadOf(std::vector<double> values) {
     if (values.empty()) {
         return {};
     }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    const double median =
-        values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return {median, values.front(), values.back()};
+    const auto [min, max] = std::minmax_element(values.begin(), values.end());
+    return {report::Median(values), *min, *max};
 }
 
 Comparison Compare(std::string item, std::string unit, const std::vector<double> &figure,

@@ -58,6 +58,31 @@ private:
 // instead of falling on one. Returns false when the arguments were invalid.
 bool RunInterleaved(int argc, char **argv, RecordingReporter &reporter);
 
+// Prints the results table's rows from what the benchmarks recorded (the
+// reporter's times, or the program's own); prints nothing for benchmarks
+// that did not run.
+using Summary = std::function<void(const RecordingReporter &)>;
+
+// Sets the simulator's timing profile, then loads the device library.
+// Prints the problem and returns false when it cannot be loaded.
+bool LoadSimulatedDevice(const char *latency);
+
+// Runs the benchmarks interleaved, then the summary. Returns the program's
+// exit status: 1 when the arguments were invalid, else 0.
+int RunAndSummarise(int argc, char **argv, const Summary &summary);
+
+// A benchmark program's whole main: the simulated device at `latency`,
+// the benchmarks, the summary. The exit status is 1 when the device
+// library could not be loaded or the arguments were invalid.
+int BenchmarkMain(int argc, char **argv, const char *latency, const Summary &summary);
+
+// Runs one iteration's measurement. An exception skips the benchmark with
+// its message and returns false: the iteration loop should end.
+bool Measured(benchmark::State &state, const std::function<void()> &measure);
+
+// Nanoseconds per pass of `passes` that took `ticks` of the counter.
+double NsPerPass(std::int64_t ticks, std::uint16_t passes);
+
 // Median, smallest and largest of a set of values.
 struct Spread {
     double median = 0;

@@ -11,7 +11,6 @@
 //     handler, as the pump is.
 // The first less the second is the pump's cost per pass.
 #include "bench/bench_support.h"
-#include "device/library.h"
 #include "platform/counter.h"
 #include "speedtest/run.h"
 #include "ui/MainUnit.h"
@@ -28,7 +27,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,8 +97,7 @@ double BareNsPerCall() {
         }
         ticks = platform::CounterReading() - start;
     });
-    return static_cast<double>(ticks) * 1e9 / static_cast<double>(platform::CounterFrequency()) /
-           kLoops;
+    return bench::NsPerPass(ticks, kLoops);
 }
 
 // Manual time: the C3 figure with the window's pump. Counters: the C3
@@ -114,7 +111,7 @@ void BM_C3Pump(benchmark::State &state) {
     double bareTotal = 0;
     for (auto _ : state) {
         std::array<double, 3> sample{};
-        try {
+        const bool measured = bench::Measured(state, [&] {
             for (std::size_t k = 0; k < sample.size(); ++k) {
                 const std::size_t measurement = (firstMeasurement + k) % sample.size();
                 switch (measurement) {
@@ -129,8 +126,8 @@ void BM_C3Pump(benchmark::State &state) {
                     break;
                 }
             }
-        } catch (const std::exception &error) {
-            state.SkipWithError(error.what());
+        });
+        if (!measured) {
             break;
         }
         firstMeasurement = (firstMeasurement + 1) % sample.size();
@@ -147,30 +144,9 @@ void BM_C3Pump(benchmark::State &state) {
 }
 BENCHMARK(BM_C3Pump)->UseManualTime()->Iterations(kSamplesPerRepetition)->Repetitions(kRepetitions);
 
-} // namespace
-
-int main(int argc, char **argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    bench::UseSimulatorLatency("none");
-    if (const auto problem = device::LoadDeviceLibrary()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
-
-    int applicationArgc = 1;
-    char *applicationArgv[] = {argv[0], nullptr};
-    QApplication application(applicationArgc, applicationArgv);
-    TForm1 form;
-    form.Show();
-    Settle();
-    shownForm = &form;
-
-    bench::RecordingReporter reporter;
-    if (!bench::RunInterleaved(argc, argv, reporter)) {
-        return 1;
-    }
+void Summarise(const bench::RecordingReporter & /*reporter*/) {
     if (windowPumpNs.empty()) {
-        return 0; // filtered out
+        return; // filtered out
     }
     std::vector<double> pumpCost;
     for (std::size_t i = 0; i < windowPumpNs.size(); ++i) {
@@ -192,5 +168,23 @@ int main(int argc, char **argv) {
                   withoutPump.median, withoutPump.min, withoutPump.max);
     row.note = note;
     bench::PrintRow(row);
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!bench::LoadSimulatedDevice("none")) {
+        return 1;
+    }
+
+    int applicationArgc = 1;
+    char *applicationArgv[] = {argv[0], nullptr};
+    QApplication application(applicationArgc, applicationArgv);
+    TForm1 form;
+    form.Show();
+    Settle();
+    shownForm = &form;
+
+    return bench::RunAndSummarise(argc, argv, Summarise);
 }

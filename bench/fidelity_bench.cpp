@@ -3,7 +3,6 @@
 // one transfer per pass, so the run should report 0.100 ms.
 #include "bench/bench_support.h"
 #include "device/korvan.h"
-#include "device/library.h"
 #include "platform/counter.h"
 #include "speedtest/run.h"
 
@@ -12,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <vector>
 
 namespace {
@@ -29,14 +27,13 @@ void BM_DacDirectBareLoop100us(benchmark::State &state) {
     GetDevices();
     const std::int32_t device = ResolveDeviceIndex(ONLY_DEVICE);
     std::uint32_t errors = 0;
-    const double secondsPerTick = 1.0 / static_cast<double>(platform::CounterFrequency());
     for (auto _ : state) {
         const std::int64_t start = platform::CounterReading();
         for (std::uint16_t pass = 0; pass < kLoops; ++pass) {
             errors |= DACDirect(device, 0, 0);
         }
         const std::int64_t stop = platform::CounterReading();
-        state.SetIterationTime(static_cast<double>(stop - start) * secondsPerTick / kLoops);
+        state.SetIterationTime(bench::NsPerPass(stop - start, kLoops) * 1e-9);
     }
     if (errors != 0) {
         state.SkipWithError("DACDirect failed");
@@ -53,12 +50,12 @@ void BM_DacDirectReportedByRun100us(benchmark::State &state) {
         bench::OnlyTest(speedtest::TSpeedTestId::cbDACDirect1, kLoops);
     bench::CapturedLines lines;
     for (auto _ : state) {
-        lines.ClearLines();
-        try {
+        const bool measured = bench::Measured(state, [&] {
+            lines.ClearLines();
             speedtest::RunSpeedTest(settings, lines, [] {});
             state.SetIterationTime(bench::ReportedMsPerCall(lines.Lines()) / 1e3);
-        } catch (const std::exception &error) {
-            state.SkipWithError(error.what());
+        });
+        if (!measured) {
             break;
         }
     }
@@ -69,21 +66,10 @@ BENCHMARK(BM_DacDirectReportedByRun100us)
     ->Iterations(kRunsPerRepetition)
     ->Repetitions(kRepetitions);
 
-} // namespace
-
-int main(int argc, char **argv) {
-    bench::UseSimulatorLatency("100us");
-    if (const auto problem = device::LoadDeviceLibrary()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
-    bench::RecordingReporter reporter;
-    if (!bench::RunInterleaved(argc, argv, reporter)) {
-        return 1;
-    }
+void Summarise(const bench::RecordingReporter &reporter) {
     const auto &reported = reporter.Times("BM_DacDirectReportedByRun100us");
     if (reported.empty()) {
-        return 0;
+        return;
     }
     const std::vector<double> nominal(reported.size(), kTransferMs);
     bench::Comparison row = bench::Compare(
@@ -103,5 +89,10 @@ int main(int argc, char **argv) {
         row.note = note;
     }
     bench::PrintRow(row);
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return bench::BenchmarkMain(argc, argv, "100us", Summarise);
 }

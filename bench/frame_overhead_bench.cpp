@@ -8,7 +8,6 @@
 // runs), and a pair sees the same machine.
 #include "bench/bench_support.h"
 #include "device/korvan.h"
-#include "device/library.h"
 #include "platform/counter.h"
 #include "speedtest/run.h"
 
@@ -16,7 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <vector>
 
 namespace {
@@ -41,8 +39,7 @@ double BareLoopNsPerCall(std::int32_t device, std::uint32_t &errors) {
         errors |= DACDirect(device, 0, 0);
     }
     const std::int64_t stop = platform::CounterReading();
-    return static_cast<double>(stop - start) * 1e9 /
-           static_cast<double>(platform::CounterFrequency()) / kLoops;
+    return bench::NsPerPass(stop - start, kLoops);
 }
 
 // The figure of the DACDirect test as the run writes it.
@@ -64,7 +61,7 @@ void BM_DacDirectFrameOverhead(benchmark::State &state) {
     for (auto _ : state) {
         double bare = 0;
         double reported = 0;
-        try {
+        const bool measured = bench::Measured(state, [&] {
             if (bareFirst) {
                 bare = BareLoopNsPerCall(device, errors);
                 reported = ReportedNsPerCall(settings, lines);
@@ -72,8 +69,8 @@ void BM_DacDirectFrameOverhead(benchmark::State &state) {
                 reported = ReportedNsPerCall(settings, lines);
                 bare = BareLoopNsPerCall(device, errors);
             }
-        } catch (const std::exception &error) {
-            state.SkipWithError(error.what());
+        });
+        if (!measured) {
             break;
         }
         bareFirst = !bareFirst;
@@ -93,20 +90,9 @@ BENCHMARK(BM_DacDirectFrameOverhead)
     ->Iterations(kPairsPerRepetition)
     ->Repetitions(kRepetitions);
 
-} // namespace
-
-int main(int argc, char **argv) {
-    bench::UseSimulatorLatency("none");
-    if (const auto problem = device::LoadDeviceLibrary()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
-    bench::RecordingReporter reporter;
-    if (!bench::RunInterleaved(argc, argv, reporter)) {
-        return 1;
-    }
+void Summarise(const bench::RecordingReporter & /*reporter*/) {
     if (reportedNs.empty()) {
-        return 0; // filtered out
+        return; // filtered out
     }
     bench::Comparison row = bench::Compare(
         "1. Frame overhead: DACDirect test as reported by the run, against a bare loop of "
@@ -119,5 +105,10 @@ int main(int argc, char **argv) {
                   reportedNs.size(), row.difference.median, row.difference.min, row.difference.max);
     row.note = note;
     bench::PrintRow(row);
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return bench::BenchmarkMain(argc, argv, "none", Summarise);
 }

@@ -4,7 +4,6 @@
 // per-call median should match the average of the same run; p99 and max
 // show how far single calls stray on this machine.
 #include "bench/bench_support.h"
-#include "device/library.h"
 #include "speedtest/run.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -37,8 +35,8 @@ void BM_PerCallMedianAgainstAverage100us(benchmark::State &state) {
     options.perCall = true;
     bench::CapturedLines lines;
     for (auto _ : state) {
-        lines.ClearLines();
-        try {
+        const bool measured = bench::Measured(state, [&] {
+            lines.ClearLines();
             const speedtest::RunResult result = speedtest::PerformRun(
                 settings, lines, [] {}, options);
             if (result.tests.size() != 1 || !result.tests.front().perCall) {
@@ -50,8 +48,8 @@ void BM_PerCallMedianAgainstAverage100us(benchmark::State &state) {
             p99Ms.push_back(test.perCall->p99Ms);
             maxMs.push_back(test.perCall->maxMs);
             state.SetIterationTime(test.perCall->medianMs / 1e3);
-        } catch (const std::exception &error) {
-            state.SkipWithError(error.what());
+        });
+        if (!measured) {
             break;
         }
     }
@@ -62,20 +60,9 @@ BENCHMARK(BM_PerCallMedianAgainstAverage100us)
     ->Iterations(kRunsPerRepetition)
     ->Repetitions(kRepetitions);
 
-} // namespace
-
-int main(int argc, char **argv) {
-    bench::UseSimulatorLatency("100us");
-    if (const auto problem = device::LoadDeviceLibrary()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
-    bench::RecordingReporter reporter;
-    if (!bench::RunInterleaved(argc, argv, reporter)) {
-        return 1;
-    }
+void Summarise(const bench::RecordingReporter & /*reporter*/) {
     if (medianMs.empty()) {
-        return 0; // filtered out
+        return; // filtered out
     }
     bench::Comparison row = bench::Compare(
         "7. Per-call median: DACDirect test with --per-call, simulator at 100 us per transfer, "
@@ -92,5 +79,10 @@ int main(int argc, char **argv) {
                   max.median, max.min, max.max);
     row.note = note;
     bench::PrintRow(row);
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return bench::BenchmarkMain(argc, argv, "100us", Summarise);
 }

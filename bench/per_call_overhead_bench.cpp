@@ -9,7 +9,6 @@
 // Each is also measured in the process's processor time, which the other
 // work of a shared machine does not inflate as it does the wall clock.
 #include "bench/bench_support.h"
-#include "device/library.h"
 #include "platform/counter.h"
 #include "platform/cpu_time.h"
 #include "speedtest/run.h"
@@ -18,7 +17,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -66,8 +64,7 @@ Cost CounterReadingCost(std::vector<std::int64_t> &area) {
     const std::int64_t stop = platform::CounterReading();
     const auto cpuStop = platform::ProcessCpuTime();
     benchmark::DoNotOptimize(area.data());
-    return {static_cast<double>(stop - start) * 1e9 /
-                static_cast<double>(platform::CounterFrequency()) / kLoops,
+    return {bench::NsPerPass(stop - start, kLoops),
             static_cast<double>((cpuStop - cpuStart).count()) / kLoops};
 }
 
@@ -86,15 +83,15 @@ void BM_PerCallOverhead(benchmark::State &state) {
     int first = 0;
     for (auto _ : state) {
         Cost measured[3] = {};
-        try {
+        const bool complete = bench::Measured(state, [&] {
             for (int step = 0; step < 3; ++step) {
                 const int which = (first + step) % 3;
                 measured[which] = which == 0   ? RunCostPerPass(settings, plainOptions, lines)
                                   : which == 1 ? RunCostPerPass(settings, perCallOptions, lines)
                                                : CounterReadingCost(area);
             }
-        } catch (const std::exception &error) {
-            state.SkipWithError(error.what());
+        });
+        if (!complete) {
             break;
         }
         first = (first + 1) % 3;
@@ -141,25 +138,19 @@ void PrintAddedAgainstReading(const char *item, double Cost::*part) {
     bench::PrintRow(row);
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    bench::UseSimulatorLatency("none");
-    if (const auto problem = device::LoadDeviceLibrary()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
-    bench::RecordingReporter reporter;
-    if (!bench::RunInterleaved(argc, argv, reporter)) {
-        return 1;
-    }
+void Summarise(const bench::RecordingReporter & /*reporter*/) {
     if (perCall.empty()) {
-        return 0; // filtered out
+        return; // filtered out
     }
     PrintAddedAgainstReading("6a. Per-call timing: what --per-call adds to each pass of the "
                              "DACDirect test (latency none), against one counter reading into "
                              "memory; wall clock",
                              &Cost::wallNs);
     PrintAddedAgainstReading("6b. The same in processor time", &Cost::cpuNs);
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return bench::BenchmarkMain(argc, argv, "none", Summarise);
 }

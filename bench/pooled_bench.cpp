@@ -12,6 +12,7 @@
 //       sets it; every pass kept in full beside the pool.
 #include "bench/bench_support.h"
 #include "device/library.h"
+#include "report/statistics.h"
 #include "speedtest/catalogue.h"
 #include "speedtest/pass_times.h"
 #include "speedtest/run.h"
@@ -129,12 +130,15 @@ int Precision(unsigned runs) {
     }
     const speedtest::PassSpread exact = speedtest::ExactSpread(all);
     const speedtest::PassSpread fromPool = pooled.Spread();
-    std::sort(all.begin(), all.end());
-    double worstQuantile = 0;
+    std::vector<double> quantiles;
     for (int permille = 1; permille <= 999; ++permille) {
-        const double q = permille / 1000.0;
-        const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(all.size())));
-        worstQuantile = std::max(worstQuantile, Relative(pooled.ValueAtQuantile(q), all[rank - 1]));
+        quantiles.push_back(permille / 1000.0);
+    }
+    const std::vector<double> exactAtQuantiles = report::Percentiles(all, quantiles);
+    double worstQuantile = 0;
+    for (std::size_t i = 0; i < quantiles.size(); ++i) {
+        worstQuantile = std::max(
+            worstQuantile, Relative(pooled.ValueAtQuantile(quantiles[i]), exactAtQuantiles[i]));
     }
     const char *latency = std::getenv("KORVAN_SIM_LATENCY");
     std::printf("%zu passes (%u runs of %u), simulator latency %s, %zu buckets in use\n",

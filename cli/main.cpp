@@ -6,6 +6,7 @@
 #include "device/library.h"
 #include "platform/decimal_separator.h"
 #include "platform/terminal.h"
+#include "report/run_context.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
 

@@ -1,5 +1,6 @@
 #include "cli/summary.h"
 
+#include "report/statistics.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
 
@@ -9,13 +10,6 @@
 namespace cli {
 
 namespace {
-
-// The middle value, or the mean of the two middle ones.
-long double Median(std::vector<long double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::string Ms(long double value) {
     return speedtest::FormatAverage(value) + " ms";
@@ -52,8 +46,8 @@ std::vector<std::string> SummaryLines(const std::vector<speedtest::RunResult> &r
         }
         const auto [lowest, highest] = std::minmax_element(averagesMs.begin(), averagesMs.end());
         lines.push_back(std::string(speedtest::SpeedTestName(entry.Id)) + ": median " +
-                        Ms(Median(averagesMs)) + " [min " + Ms(*lowest) + ", max " + Ms(*highest) +
-                        "], errors " + std::to_string(errors));
+                        Ms(report::Median(averagesMs)) + " [min " + Ms(*lowest) + ", max " +
+                        Ms(*highest) + "], errors " + std::to_string(errors));
         const speedtest::PassTimes &passes = pooled.Of(entry.Id);
         if (passes.Count() > 0) {
             lines.push_back(speedtest::PerCallLine(passes.Spread()));

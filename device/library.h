@@ -13,6 +13,7 @@
 // LD_LIBRARY_PATH (searched first) and the system's library folders.
 // Windows: the program's folder, then the system folders.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,5 +32,12 @@ std::optional<std::string> LoadDeviceLibrary();
 // The same for another file: a name found through the same search, or a
 // path.
 std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file);
+
+// The file the device library was loaded from, with its folder, once a
+// load above has succeeded (the last one that did); nothing before, and
+// nothing in a program that links an implementation of the operations
+// instead of loading one. Its own target, device_loaded_path, so that code
+// which only reports the library can ask without taking in the loader.
+std::optional<std::filesystem::path> LoadedDeviceLibraryPath();
 
 } // namespace device

@@ -1,5 +1,7 @@
 #include "decimal_separator.h"
 
+#include "platform/windows_api.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -16,14 +18,9 @@ std::string UserDecimalSeparator() {
     if (wideLength <= 1) { // 0 on failure, 1 for an empty string
         return ".";
     }
-    constexpr int kNarrowCapacity = 4 * kWideCapacity;
-    char narrow[kNarrowCapacity] = {};
-    const int narrowLength = WideCharToMultiByte(CP_UTF8, 0, wide, wideLength - 1, narrow,
-                                                 kNarrowCapacity, nullptr, nullptr);
-    if (narrowLength <= 0) {
-        return ".";
-    }
-    return std::string(narrow, static_cast<std::size_t>(narrowLength));
+    const std::string narrow =
+        Narrow(std::wstring_view(wide, static_cast<std::size_t>(wideLength - 1)));
+    return narrow.empty() ? "." : narrow;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/quoted.h"
 #include "platform/terminal.h"
 #include "report/mann_whitney.h"
+#include "report/statistics.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
 
@@ -45,12 +46,6 @@ std::optional<double> MicrosecondsPer(std::string_view unit) {
         return 1e-3;
     }
     return std::nullopt;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // As Google Benchmark's compare tool: relative to the old value, or to the

@@ -1,14 +1,13 @@
 #include "report/export.h"
 
 #include "report/setting_words.h"
+#include "report/statistics.h"
 #include "speedtest/catalogue.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <numeric>
 #include <string_view>
 
 namespace report {
@@ -121,47 +120,15 @@ Json IterationJson(const Entry &entry) {
     return json;
 }
 
-double Mean(const std::vector<double> &values) {
-    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The sample standard deviation (n - 1).
-double StandardDeviation(const std::vector<double> &values) {
-    if (values.size() < 2) {
-        return 0.0;
-    }
-    const double mean = Mean(values);
-    double squares = 0.0;
-    for (const double value : values) {
-        squares += (value - mean) * (value - mean);
-    }
-    return std::sqrt(squares / static_cast<double>(values.size() - 1));
-}
-
-double CoefficientOfVariation(const std::vector<double> &values) {
-    const double mean = Mean(values);
-    return mean == 0.0 ? 0.0 : StandardDeviation(values) / mean;
-}
-
 struct Aggregate {
     std::string_view name;
     std::string_view unit;
     double (*statistic)(const std::vector<double> &);
 };
 
-double MedianOf(const std::vector<double> &values) {
-    return Median(values);
-}
-
 constexpr Aggregate kAggregates[] = {
     {"mean", "time", Mean},
-    {"median", "time", MedianOf},
+    {"median", "time", Median<double>},
     {"stddev", "time", StandardDeviation},
     {"cv", "percentage", CoefficientOfVariation},
 };

@@ -16,10 +16,8 @@ std::string LocalDateText();
 
 std::string HostName();
 
-// The running program's own file.
-std::filesystem::path ExecutableFile();
-
-// The file the loader took the device library from, if it is loaded.
+// The file the device library was loaded from, if it is loaded (written
+// once, in machine.cpp).
 std::optional<std::filesystem::path> LoadedDeviceLibrary();
 
 // The environment's variables whose names start with `prefix`, sorted by

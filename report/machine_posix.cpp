@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -31,27 +29,6 @@ std::string HostName() {
         return "";
     }
     return name;
-}
-
-std::filesystem::path ExecutableFile() {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error);
-}
-
-std::optional<std::filesystem::path> LoadedDeviceLibrary() {
-    // Asks the loader for the library by the name the programs import it
-    // under, without loading it.
-    void *handle = dlopen(OSTREL_DEVICE_LIBRARY_NAME, RTLD_LAZY | RTLD_NOLOAD);
-    if (handle == nullptr) {
-        return std::nullopt;
-    }
-    link_map *map = nullptr;
-    std::optional<std::filesystem::path> file;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
-        file = std::filesystem::path(map->l_name).lexically_normal();
-    }
-    dlclose(handle);
-    return file;
 }
 
 std::vector<std::pair<std::string, std::string>> EnvironmentWithPrefix(const std::string &prefix) {

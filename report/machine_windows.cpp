@@ -1,5 +1,7 @@
 #include "report/machine.h"
 
+#include "platform/windows_api.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,22 +9,6 @@
 #include <ctime>
 
 namespace report {
-
-namespace {
-
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) {
-        return "";
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                        nullptr, nullptr);
-    return result;
-}
-
-} // namespace
 
 std::string LocalDateText() {
     SYSTEMTIME local{};
@@ -50,45 +36,7 @@ std::string HostName() {
     if (!GetComputerNameW(name, &size)) {
         return "";
     }
-    return Utf8(std::wstring_view(name, size));
-}
-
-namespace {
-
-std::filesystem::path ModuleFile(HMODULE module) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-} // namespace
-
-std::filesystem::path ExecutableFile() {
-    return ModuleFile(nullptr);
-}
-
-std::optional<std::filesystem::path> LoadedDeviceLibrary() {
-    // The library the programs import, as already loaded; this takes no
-    // reference and loads nothing.
-    const HMODULE module = GetModuleHandleA(OSTREL_DEVICE_LIBRARY_NAME);
-    if (module == nullptr) {
-        return std::nullopt;
-    }
-    std::filesystem::path file = ModuleFile(module);
-    if (file.empty()) {
-        return std::nullopt;
-    }
-    return file;
+    return platform::Narrow(std::wstring_view(name, size));
 }
 
 std::vector<std::pair<std::string, std::string>> EnvironmentWithPrefix(const std::string &prefix) {
@@ -98,7 +46,7 @@ std::vector<std::pair<std::string, std::string>> EnvironmentWithPrefix(const std
         return variables;
     }
     for (const wchar_t *entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
-        const std::string text = Utf8(entry);
+        const std::string text = platform::Narrow(entry);
         const std::size_t equals = text.find('=', 1); // "=C:=C:\..." entries start with '='
         if (equals != std::string::npos && text.starts_with(prefix)) {
             variables.emplace_back(text.substr(0, equals), text.substr(equals + 1));

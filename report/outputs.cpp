@@ -1,5 +1,6 @@
 #include "report/outputs.h"
 
+#include "platform/paths.h"
 #include "platform/quoted.h"
 #include "report/machine.h"
 #include "report/plot.h"
@@ -140,8 +141,8 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
     const auto library = LoadedDeviceLibrary();
     context.deviceLibrary = library ? library->string() : "";
     // The build says where the programs find the simulator they ship with.
-    const fs::path shipped = ExecutableFile().parent_path() / OSTREL_SHIPPED_DEVICE_LIBRARY_DIR /
-                             OSTREL_DEVICE_LIBRARY_NAME;
+    const fs::path shipped = platform::ProgramFile().parent_path() /
+                             OSTREL_SHIPPED_DEVICE_LIBRARY_DIR / OSTREL_DEVICE_LIBRARY_NAME;
     if (library && SameFile(*library, shipped)) {
         context.simulatorSettings = EnvironmentWithPrefix("KORVAN_SIM_");
     }

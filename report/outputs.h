@@ -3,6 +3,7 @@
 #include "report/compare.h"
 #include "report/export.h"
 #include "report/plot.h"
+#include "report/run_context.h"
 
 #include <filesystem>
 #include <optional>

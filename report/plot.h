@@ -1,8 +1,9 @@
 #pragma once
 
-#include "report/export.h"
 #include "report/picture.h"
+#include "report/run_context.h"
 #include "speedtest/pass_times.h"
+#include "speedtest/run.h"
 
 #include <cstdint>
 #include <filesystem>

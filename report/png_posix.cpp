@@ -1,6 +1,6 @@
 #include "report/png_module.h"
 
-#include "device/src/shared_library.h"
+#include "platform/shared_library.h"
 
 #include <stdexcept>
 
@@ -10,16 +10,16 @@ namespace report {
 
 std::string PngOf(const Picture &picture) {
     std::string error;
-    device::detail::SharedLibrary module(kPngModuleFile, error);
+    platform::SharedLibrary module(kPngModuleFile, error);
     if (!module.IsOpen()) {
         throw std::runtime_error("a PNG needs the drawing module " + std::string(kPngModuleFile) +
                                  ", which is installed with the window (an SVG needs none), "
                                  "and it could not be loaded: " +
-                                 error + ". " + device::detail::SearchedFolders());
+                                 error + ". " + platform::SharedLibrary::SearchedFolders());
     }
     const auto entry = reinterpret_cast<PngModuleEntry>(module.Find(kPngModuleEntry));
     if (entry == nullptr) {
-        throw std::runtime_error("the drawing module " + module.Path() +
+        throw std::runtime_error("the drawing module " + module.Path().string() +
                                  " is of another version of the program (it lacks " +
                                  kPngModuleEntry + ")");
     }

@@ -1,5 +1,7 @@
 #include "report/picture.h"
 
+#include "platform/windows_api.h"
+
 #include <windows.h>
 // GDI+ needs the COM declarations (IStream) before it.
 #include <objidl.h>
@@ -117,26 +119,6 @@ using FontFamily = Owned<gp::GpFontFamily, gp::DllExports::GdipDeleteFontFamily>
 using Font = Owned<gp::GpFont, gp::DllExports::GdipDeleteFont>;
 using StringFormat = Owned<gp::GpStringFormat, gp::DllExports::GdipDeleteStringFormat>;
 
-// moves to the platform's shared conversion
-std::wstring Utf16Of(const std::string &text) {
-    if (text.empty()) {
-        return {};
-    }
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw std::runtime_error("a text of the picture is too long to be drawn");
-    }
-    const int length = static_cast<int>(text.size());
-    const int wideLength =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-    if (wideLength <= 0) {
-        throw std::runtime_error("a text of the picture is not valid UTF-8");
-    }
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
-                        wideLength);
-    return wide;
-}
-
 gp::ARGB ArgbOf(Colour colour) {
     return gp::Color::MakeARGB(colour.alpha, colour.red, colour.green, colour.blue);
 }
@@ -251,7 +233,7 @@ public:
     // GDI+ places a line of text by the top of its cell: the base line is
     // the family's cell ascent (in the em's design units) below it.
     void operator()(const Text &text) const {
-        const std::wstring shown = Utf16Of(text.text);
+        const std::wstring shown = platform::Widen(text.text);
         if (shown.empty()) {
             return;
         }

@@ -1,6 +1,7 @@
 #include "report/write_file.h"
 
 #include "platform/quoted.h"
+#include "platform/windows_api.h"
 
 #include <windows.h>
 
@@ -12,13 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The system's words, without the full stop they end with: the reason
+// ends a sentence of ours.
 std::string SystemReason(DWORD code) {
-    char *text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
-    std::string reason = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
+    std::string reason = platform::SystemMessage(code);
+    if (reason.empty()) {
+        return "error " + std::to_string(code);
+    }
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                                reason.back() == ' ' || reason.back() == '.')) {
         reason.pop_back();

@@ -1,5 +1,6 @@
 #include "ui/ErrorReport.h"
 
+#include "platform/paths.h"
 #include "speedtest/error_report.h"
 #include "speedtest/loop_count.h"
 #include "ui/Toolkit.h"
@@ -25,7 +26,7 @@ std::string TitleFromProgramFile(std::string_view programFile) {
 }
 
 std::string ApplicationTitle() {
-    return TitleFromProgramFile(ProgramFile());
+    return TitleFromProgramFile(platform::PathText(platform::ProgramFile()));
 }
 
 std::string ReportedMessage(std::string_view message) {

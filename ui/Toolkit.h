@@ -144,9 +144,6 @@ void ProcessMessages();
 // A modal message box with the error icon.
 void ShowErrorBox(std::string_view title, std::string_view text);
 
-// The running program's file, with its folder.
-std::string ProgramFile();
-
 // The toolkit's application object: one per program, created before any
 // window.
 class Application {

@@ -5,7 +5,9 @@
 #include "device/library.h"
 
 #include "device/korvan.h"
-#include "device/src/shared_library.h"
+#include "device/src/loaded_path.h"
+#include "platform/paths.h"
+#include "platform/shared_library.h"
 
 #include <string>
 #include <vector>
@@ -37,10 +39,10 @@ Operations loaded;
 // Finds the operations of a library, noting the names it lacks.
 class Resolver {
 public:
-    explicit Resolver(const detail::SharedLibrary &library) : library_(library) {}
+    explicit Resolver(const platform::SharedLibrary &library) : library_(library) {}
 
     template <class Function> void Resolve(const char *name, Function &slot) {
-        if (const detail::ExportedFunction found = library_.Find(name)) {
+        if (const platform::SharedLibrary::ExportedFunction found = library_.Find(name)) {
             slot = reinterpret_cast<Function>(found);
         } else {
             missing_.push_back(name);
@@ -50,7 +52,7 @@ public:
     const std::vector<std::string> &Missing() const { return missing_; }
 
 private:
-    const detail::SharedLibrary &library_;
+    const platform::SharedLibrary &library_;
     std::vector<std::string> missing_;
 };
 
@@ -98,20 +100,23 @@ std::optional<std::string> LoadDeviceLibrary() {
 
 std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file) {
     std::string error;
-    detail::SharedLibrary library(file, error);
+    platform::SharedLibrary library(file, error);
     if (!library.IsOpen()) {
         return "The device library " + file + " could not be loaded.\n" + error + "\n" +
-               detail::SearchedFolders();
+               platform::SharedLibrary::SearchedFolders();
     }
+    const std::filesystem::path path = library.Path();
     Resolver resolver(library);
     const Operations operations = ResolveAll(resolver);
     if (!resolver.Missing().empty()) {
-        return "The device library " + library.Path() + " lacks " +
+        return "The device library " +
+               (path.empty() ? "(unknown file)" : platform::PathText(path)) + " lacks " +
                std::to_string(resolver.Missing().size()) + " of the " +
                std::to_string(kOperationCount) +
                " operations that the tool calls: " + Joined(resolver.Missing()) + ".";
     }
     loaded = operations;
+    detail::RecordLoadedDeviceLibrary(path);
     library.KeepLoaded();
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,17 @@ TEST(LoadDeviceLibrary, ARefusedLibraryReplacesNoOperation) {
     ASSERT_EQ(device::LoadDeviceLibraryFrom(OSTREL_SIMULATED_LIBRARY), std::nullopt);
     ASSERT_NE(device::LoadDeviceLibraryFrom(OSTREL_INCOMPLETE_LIBRARY), std::nullopt);
     EXPECT_EQ(ResolveDeviceIndex(ONLY_DEVICE), 0);
+}
+
+// What an export records as the device library: the file of the last
+// library loaded, which a refused one does not replace.
+TEST(LoadedDeviceLibraryPath, IsTheFileOfTheLastLibraryLoaded) {
+    EXPECT_EQ(device::LoadedDeviceLibraryPath(), std::nullopt);
+    ASSERT_EQ(device::LoadDeviceLibraryFrom(OSTREL_SIMULATED_LIBRARY), std::nullopt);
+    ASSERT_NE(device::LoadDeviceLibraryFrom(OSTREL_INCOMPLETE_LIBRARY), std::nullopt);
+    const std::optional<std::filesystem::path> loaded = device::LoadedDeviceLibraryPath();
+    ASSERT_NE(loaded, std::nullopt);
+    EXPECT_TRUE(std::filesystem::equivalent(*loaded, OSTREL_SIMULATED_LIBRARY)) << *loaded;
 }
 
 std::vector<std::string> Lines(const std::string &text) {

@@ -1,18 +1,25 @@
 #include "platform/counter.h"
 #include "platform/cpu_time.h"
 #include "platform/decimal_separator.h"
+#include "platform/paths.h"
 #include "platform/pause.h"
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "platform/windows_api.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include "test_support/scoped_environment.h"
 #endif
 
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -139,5 +146,61 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EscapeCase> &caseInfo) {
         return std::string(caseInfo.param.name);
     });
+
+TEST(ProgramFile, IsThisProgramsOwnFile) {
+    const std::filesystem::path file = platform::ProgramFile();
+    EXPECT_TRUE(file.is_absolute()) << file;
+    EXPECT_EQ(file.stem(), "platform_tests");
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+}
+
+// Titles and messages show a path in UTF-8, whatever the system's own
+// encoding of file names.
+TEST(PathText, IsUtf8) {
+    const std::u8string name = u8"r\u00e9sultats/\u65e5\u672c.json";
+    EXPECT_EQ(platform::PathText(std::filesystem::path(name)),
+              "r\xC3\xA9sultats/\xE6\x97\xA5\xE6\x9C\xAC.json");
+}
+
+#if defined(_WIN32)
+struct TextCase {
+    const char *utf8;
+    const wchar_t *utf16;
+};
+
+// Both ways, with characters outside the basic plane (a surrogate pair).
+TEST(WindowsText, ConvertsBetweenUtf8AndUtf16) {
+    for (const TextCase &text : {TextCase{"", L""}, TextCase{"Run 1", L"Run 1"},
+                                 TextCase{"caf\xC3\xA9 \xE6\x97\xA5", L"caf\u00e9 \u65e5"},
+                                 TextCase{"\xF0\x9F\x93\x88", L"\U0001F4C8"}}) {
+        EXPECT_EQ(platform::Widen(text.utf8), text.utf16) << text.utf8;
+        EXPECT_EQ(platform::Narrow(text.utf16), text.utf8) << text.utf8;
+    }
+}
+
+TEST(WindowsText, WhatCannotBeConvertedBecomesTheReplacementCharacter) {
+    EXPECT_EQ(platform::Widen("a\xFF"
+                              "b"),
+              L"a\uFFFDb");
+    EXPECT_EQ(platform::Narrow(std::wstring{L'a', wchar_t(0xD800), L'b'}), "a\xEF\xBF\xBD"
+                                                                           "b");
+}
+
+TEST(SystemMessage, IsTheSystemsSentenceWithoutItsLineBreak) {
+    const std::string message = platform::SystemMessage(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(message.find_last_of("\r\n"), std::string::npos) << message;
+    EXPECT_NE(message.back(), ' ') << message;
+    EXPECT_EQ(platform::SystemMessage(0x2000FFFF), "");
+}
+
+TEST(ModuleFile, IsTheFileEachModuleCameFrom) {
+    EXPECT_EQ(platform::ModuleFile(nullptr), platform::ProgramFile());
+    const std::filesystem::path kernel = platform::ModuleFile(GetModuleHandleW(L"kernel32.dll"));
+    EXPECT_EQ(CompareStringOrdinal(kernel.filename().c_str(), -1, L"kernel32.dll", -1, TRUE),
+              CSTR_EQUAL)
+        << kernel;
+}
+#endif
 
 } // namespace

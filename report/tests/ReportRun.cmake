@@ -1,5 +1,5 @@
 # Runs the headless runner for the report's end-to-end tests and checks
-# what it wrote.
+# what it wrote (each run through cmake/RunProgram.cmake).
 #   PROGRAM, EMULATOR   the runner (EMULATOR before it, if set; "|"-separated)
 #   WORK                a fresh folder for the files of the run
 #   SCENARIO            what to run and check:
@@ -16,52 +16,24 @@
 #                       (";"-list of NAME=CONTENTS files), LINKS (NAME=TARGET
 #                       symbolic links), MODES (NAME=OCTAL); OUTPUT: where
 #                       standard output goes instead of being read back
-#                       ("full", "closed", or "broken-pipe": a pipe whose
-#                       reader is gone); AFTER: NAME=REGEX that each file's
+#                       (a file such as /dev/full, "closed", or "broken-pipe":
+#                       a pipe whose reader is gone); AFTER: NAME=REGEX that each file's
 #                       whole contents must match, or NAME! for no such file
 #     compare_py        two exports with --repeat, the second comparing with the
 #                       first; PYTHON runs COMPARE_PY on both and its p-values
 #                       must be the runner's
 #   ARGS, BASE_ARGS, NOW_ARGS, BASE_ENV, NOW_ENV: "|"-separated
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunProgram.cmake)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+set(WORKING_DIRECTORY ${WORK})
 
-# Runs the program; sets <prefix>_out, <prefix>_err, <prefix>_status.
-# OUTPUT, if set, says where standard output goes instead.
-function(run_program prefix arguments environment)
-  string(REPLACE "|" ";" arguments "${arguments}")
-  string(REPLACE "|" ";" environment "KORVAN_SIM_LATENCY=none|LC_ALL=C|${environment}")
-  set(program ${emulator} ${PROGRAM})
-  set(redirect OUTPUT_VARIABLE out)
-  if(OUTPUT STREQUAL "full")
-    set(redirect OUTPUT_FILE /dev/full)
-  elseif(OUTPUT STREQUAL "closed")
-    set(program sh -c "exec \"$@\" >&-" sh ${program})
-  elseif(OUTPUT STREQUAL "broken-pipe")
-    # The reader's end is closed before the program starts, and SIGPIPE is
-    # left at its default: a program that did not ignore it would die.
-    # (No semicolons: the command is a CMake list.)
-    set(program perl -e "pipe(R, W) && close(R) && open(STDOUT, '>&W') && (\$SIG{PIPE} = 'DEFAULT') && exec(@ARGV)" ${program})
-  endif()
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ${environment} ${program} ${arguments}
-    WORKING_DIRECTORY ${WORK}
-    ${redirect} ERROR_VARIABLE err RESULT_VARIABLE status)
-  string(REPLACE "\r\n" "\n" out "${out}")
-  string(REPLACE "\r\n" "\n" err "${err}")
-  set(${prefix}_out "${out}" PARENT_SCOPE)
-  set(${prefix}_err "${err}" PARENT_SCOPE)
-  set(${prefix}_status "${status}" PARENT_SCOPE)
-endfunction()
-
-function(expect_status prefix expected)
-  if(NOT "${${prefix}_status}" STREQUAL "${expected}")
-    message(FATAL_ERROR "exit status ${${prefix}_status}, expected ${expected}\n"
-                        "--- standard output ---\n${${prefix}_out}\n"
-                        "--- standard error ---\n${${prefix}_err}")
-  endif()
-endfunction()
+# Runs the runner in WORK, without latency and in the C locale unless the
+# environment says otherwise; sets <prefix>_out, <prefix>_err, <prefix>_status.
+macro(run_runner prefix arguments environment)
+  run_program(${prefix} "${arguments}" "KORVAN_SIM_LATENCY=none|LC_ALL=C|${environment}")
+endmacro()
 
 function(check_program)
   execute_process(COMMAND ${emulator} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
@@ -72,24 +44,12 @@ function(check_program)
   message(STATUS "${out}")
 endfunction()
 
-function(expect_output prefix)
-  if(DEFINED STDOUT AND NOT ${prefix}_out MATCHES "^${STDOUT}$")
-    message(FATAL_ERROR "standard output does not match:\n  ${STDOUT}\n"
-                        "--- it is ---\n${${prefix}_out}")
-  endif()
-  if(DEFINED STDERR AND NOT ${prefix}_err MATCHES "^${STDERR}$")
-    message(FATAL_ERROR "standard error does not match:\n  ${STDERR}\n"
-                        "--- it is ---\n${${prefix}_err}")
-  endif()
-endfunction()
-
 if(SCENARIO STREQUAL "run")
   foreach(file ${FILES}) # files the run finds in its folder
     file(COPY ${file} DESTINATION ${WORK})
   endforeach()
-  run_program(run "${ARGS}" "${ENV}")
-  expect_status(run ${EXPECT_EXIT})
-  expect_output(run)
+  run_runner(run "${ARGS}" "${ENV}")
+  expect_run(run ${EXPECT_EXIT})
 
 elseif(SCENARIO STREQUAL "files")
   foreach(entry ${BEFORE})
@@ -104,9 +64,8 @@ elseif(SCENARIO STREQUAL "files")
     string(REGEX MATCH "^([^=]+)=(.*)$" ignored "${entry}")
     execute_process(COMMAND chmod ${CMAKE_MATCH_2} ${WORK}/${CMAKE_MATCH_1})
   endforeach()
-  run_program(run "${ARGS}" "${ENV}")
-  expect_status(run ${EXPECT_EXIT})
-  expect_output(run)
+  run_runner(run "${ARGS}" "${ENV}")
+  expect_run(run ${EXPECT_EXIT})
   foreach(entry ${AFTER})
     if(entry MATCHES "^(.+)!$")
       if(EXISTS ${WORK}/${CMAKE_MATCH_1})
@@ -127,22 +86,21 @@ elseif(SCENARIO STREQUAL "files")
   endforeach()
 
 elseif(SCENARIO STREQUAL "exports")
-  run_program(run "${ARGS}|--export-json|run.json|--export-csv|run.csv" "${ENV}")
-  expect_status(run 0)
+  run_runner(run "${ARGS}|--export-json|run.json|--export-csv|run.csv" "${ENV}")
+  expect_run(run 0 STATUS_ONLY)
   file(WRITE ${WORK}/run.txt "${run_out}")
   check_program(${CHECK_EXPORT} ${WORK}/run.txt ${WORK}/run.json ${WORK}/run.csv)
 
 elseif(SCENARIO STREQUAL "compare")
-  run_program(base "${BASE_ARGS}|--export-json|base.json" "${BASE_ENV}")
-  expect_status(base 0)
-  run_program(now "${NOW_ARGS}|--compare|base.json" "${NOW_ENV}")
-  expect_status(now ${EXPECT_EXIT})
-  expect_output(now)
+  run_runner(base "${BASE_ARGS}|--export-json|base.json" "${BASE_ENV}")
+  expect_run(base 0 STATUS_ONLY)
+  run_runner(now "${NOW_ARGS}|--compare|base.json" "${NOW_ENV}")
+  expect_run(now ${EXPECT_EXIT})
 
 elseif(SCENARIO STREQUAL "plot")
   foreach(plot ${PLOTS})
-    run_program(run "${ARGS}|--plot|${plot}" "${ENV}")
-    expect_status(run 0)
+    run_runner(run "${ARGS}|--plot|${plot}" "${ENV}")
+    expect_run(run 0 STATUS_ONLY)
     check_program(${CHECK_PLOT} ${WORK}/${plot} ${NAMES})
   endforeach()
 
@@ -154,10 +112,10 @@ elseif(SCENARIO STREQUAL "compare_py")
                    "not run")
     return()
   endif()
-  run_program(first "${ARGS}|--export-json|first.json" "${ENV}")
-  expect_status(first 0)
-  run_program(second "${ARGS}|--export-json|second.json|--compare|first.json" "${ENV}")
-  expect_status(second 0)
+  run_runner(first "${ARGS}|--export-json|first.json" "${ENV}")
+  expect_run(first 0 STATUS_ONLY)
+  run_runner(second "${ARGS}|--export-json|second.json|--compare|first.json" "${ENV}")
+  expect_run(second 0 STATUS_ONLY)
   execute_process(
     COMMAND ${PYTHON} ${COMPARE_PY} --no-color benchmarks ${WORK}/first.json ${WORK}/second.json
     OUTPUT_VARIABLE compared ERROR_VARIABLE errors RESULT_VARIABLE status)

@@ -1,5 +1,6 @@
 #include "report/compare.h"
 #include "report/export.h"
+#include "report/run_context.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -105,18 +105,6 @@ TEST(PngWindowsTest, SaysWhyAPictureCannotBeDrawn) {
     report::Picture empty;
     EXPECT_THAT([&] { report::PngOf(empty); },
                 ThrowsMessage<std::runtime_error>(HasSubstr("cannot be drawn as a PNG")));
-
-    report::Picture badText;
-    badText.width = 10;
-    badText.height = 10;
-    badText.shapes.push_back(report::Text{{1, 9},
-                                          report::TextAnchor::start,
-                                          8,
-                                          false,
-                                          kBlack,
-                                          "caf\xC3"}); // cut in the middle of a character
-    EXPECT_THAT([&] { report::PngOf(badText); },
-                ThrowsMessage<std::runtime_error>(HasSubstr("not valid UTF-8")));
 }
 
 // GDI+ is started and shut down around each picture: a second picture

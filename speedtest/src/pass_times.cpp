@@ -1,6 +1,7 @@
 #include "speedtest/pass_times.h"
 
 #include "speedtest/average.h"
+#include "speedtest/ranks.h"
 
 #include <algorithm>
 #include <cassert>
@@ -21,13 +22,6 @@ std::uint64_t P99Rank(std::uint64_t count) {
     return (99 * count + 99) / 100;
 }
 
-// The median of the values that `at` gives by rank: the middle one, or the
-// mean of the two middle ones.
-template <typename AtRank> double MedianOf(std::uint64_t count, const AtRank &at) {
-    const std::uint64_t middle = (count + 1) / 2;
-    return count % 2 == 1 ? at(middle) : (at(middle) + at(middle + 1)) / 2;
-}
-
 } // namespace
 
 PassSpread ExactSpread(std::span<const double> passMs) {
@@ -37,7 +31,8 @@ PassSpread ExactSpread(std::span<const double> passMs) {
     // Ranks come from the count of the passes held here, so they fit in
     // the vector's size type.
     const auto at = [&](std::uint64_t rank) { return sorted[static_cast<std::size_t>(rank - 1)]; };
-    return {sorted.front(), MedianOf(sorted.size(), at), at(P99Rank(sorted.size())), sorted.back()};
+    return {sorted.front(), MedianByRank(sorted.size(), at), at(P99Rank(sorted.size())),
+            sorted.back()};
 }
 
 std::size_t PassTimes::BucketOf(double ms) {
@@ -149,14 +144,13 @@ double PassTimes::AtRank(std::uint64_t rank) const {
 }
 
 double PassTimes::ValueAtQuantile(double q) const {
-    const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(count_));
-    return AtRank(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rank)));
+    return AtRank(NearestRank(q, count_));
 }
 
 PassSpread PassTimes::Spread() const {
     assert(count_ > 0);
     const auto at = [this](std::uint64_t rank) { return AtRank(rank); };
-    return {min_, MedianOf(count_, at), at(P99Rank(count_)), max_};
+    return {min_, MedianByRank(count_, at), at(P99Rank(count_)), max_};
 }
 
 std::vector<PassTimes::Bucket> PassTimes::Buckets() const {

@@ -311,10 +311,6 @@ void ShowErrorBox(std::string_view title, std::string_view text) {
     box.exec();
 }
 
-std::string ProgramFile() {
-    return qt::FromQString(QCoreApplication::applicationFilePath());
-}
-
 std::unique_ptr<Application> OpenApplication(int &argc, char **argv, NoDisplayHandler noDisplay) {
     qt::noDisplayHandler = noDisplay;
     qt::previousMessageHandler = qInstallMessageHandler(qt::WatchPlatformSetUp);

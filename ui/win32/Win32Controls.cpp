@@ -1,6 +1,6 @@
 #include "ui/win32/Win32Controls.h"
 
-#include "ui/win32/Win32Text.h"
+#include "platform/windows_api.h"
 
 #include <stdexcept>
 
@@ -20,10 +20,10 @@ Bounds PlaceOf(const ControlDef &def, const ControlParent &parent) {
 HWND CreateChild(const wchar_t *windowClass, std::string_view text, DWORD style, DWORD exStyle,
                  const Bounds &bounds, const ControlParent &parent) {
     const int id = parent.nextId++;
-    HWND window = CreateWindowExW(exStyle, windowClass, Widen(text).c_str(), kChild | style,
-                                  bounds.left, bounds.top, bounds.width, bounds.height, parent.form,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(
+        exStyle, windowClass, platform::Widen(text).c_str(), kChild | style, bounds.left,
+        bounds.top, bounds.width, bounds.height, parent.form,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) {
         throw std::runtime_error("cannot create the control " + std::string(text));
     }
@@ -112,7 +112,7 @@ Win32PushButton::Win32PushButton(const ControlDef &def, const ControlParent &par
                    CreateChild(L"BUTTON", def, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, parent)) {}
 
 std::string Win32PushButton::Caption() const {
-    return Narrow(WindowText(Handle()));
+    return platform::Narrow(WindowText(Handle()));
 }
 
 Win32CheckBox::Win32CheckBox(const ControlDef &def, const ControlParent &parent)
@@ -145,7 +145,7 @@ Win32RadioGroup::Win32RadioGroup(const ControlDef &def, const ControlParent &par
 std::vector<std::string> Win32RadioGroup::Items() const {
     std::vector<std::string> items;
     for (HWND item : items_) {
-        items.push_back(Narrow(WindowText(item)));
+        items.push_back(platform::Narrow(WindowText(item)));
     }
     return items;
 }
@@ -208,11 +208,11 @@ Win32Edit::Win32Edit(const ControlDef &def, const ControlParent &parent)
 }
 
 std::string Win32Edit::Text() const {
-    return Narrow(WindowText(Handle()));
+    return platform::Narrow(WindowText(Handle()));
 }
 
 void Win32Edit::SetText(std::string_view text) {
-    SetWindowTextW(Handle(), Widen(text).c_str());
+    SetWindowTextW(Handle(), platform::Widen(text).c_str());
 }
 
 // No horizontal scrolling, so lines wrap; the box scrolls by itself to keep
@@ -238,7 +238,7 @@ void Win32Memo::AddLine(std::string_view line) {
     if (SendMessageW(memo, EM_LINELENGTH, static_cast<WPARAM>(lastLineStart), 0) > 0) {
         added = L"\r\n";
     }
-    added += WithEditLineBreaks(Widen(line));
+    added += WithEditLineBreaks(platform::Widen(line));
     added += L"\r\n";
     SendMessageW(memo, EM_SETSEL, length, static_cast<LPARAM>(length));
     SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
@@ -256,10 +256,10 @@ std::vector<std::string> Win32Memo::Lines() const {
     while (start < text.size()) {
         const std::size_t end = text.find(L"\r\n", start);
         if (end == std::wstring::npos) {
-            lines.push_back(Narrow(std::wstring_view(text).substr(start)));
+            lines.push_back(platform::Narrow(std::wstring_view(text).substr(start)));
             break;
         }
-        lines.push_back(Narrow(std::wstring_view(text).substr(start, end - start)));
+        lines.push_back(platform::Narrow(std::wstring_view(text).substr(start, end - start)));
         start = end + 2;
     }
     return lines;

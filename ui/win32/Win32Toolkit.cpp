@@ -1,11 +1,11 @@
 // The toolkit interface on the Win32 API: the form, the message loop and
 // the pump with the dialog keyboard handling, the error box and the
 // application object.
+#include "platform/windows_api.h"
 #include "ui/Toolkit.h"
 #include "ui/win32/Win32Controls.h"
 #include "ui/win32/Win32Form.h"
 #include "ui/win32/Win32Layout.h"
-#include "ui/win32/Win32Text.h"
 
 #include <commctrl.h>
 
@@ -149,12 +149,13 @@ bool IsFormWindow(HWND window) {
 }
 
 Win32FormWindow::Win32FormWindow(const FormDef &form, FormEvents &events)
-    : events_(events), designClient_(DesignClient(form)), fontName_(Widen(form.fontName)),
+    : events_(events), designClient_(DesignClient(form)), fontName_(platform::Widen(form.fontName)),
       fontPoints_(form.fontPoints) {
     RegisterFormClass();
-    handle_ = CreateWindowExW(kFormExStyle, kFormClass, Widen(form.caption).c_str(), kFormStyle,
-                              CW_USEDEFAULT, CW_USEDEFAULT, form.clientWidth, form.clientHeight,
-                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    handle_ =
+        CreateWindowExW(kFormExStyle, kFormClass, platform::Widen(form.caption).c_str(), kFormStyle,
+                        CW_USEDEFAULT, CW_USEDEFAULT, form.clientWidth, form.clientHeight, nullptr,
+                        nullptr, GetModuleHandleW(nullptr), nullptr);
     if (handle_ == nullptr) {
         const std::string detail =
             "cannot create a window, Windows error " + std::to_string(GetLastError());
@@ -439,21 +440,8 @@ void ProcessMessages() {
 
 void ShowErrorBox(std::string_view title, std::string_view text) {
     // Modal to the window the user works in.
-    MessageBoxW(GetActiveWindow(), win32::Widen(text).c_str(), win32::Widen(title).c_str(),
+    MessageBoxW(GetActiveWindow(), platform::Widen(text).c_str(), platform::Widen(title).c_str(),
                 MB_OK | MB_ICONERROR);
-}
-
-std::string ProgramFile() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return win32::Narrow(path);
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 std::unique_ptr<Application> OpenApplication(int & /*argc*/, char ** /*argv*/,

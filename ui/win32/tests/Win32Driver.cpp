@@ -1,10 +1,10 @@
 // The behaviour tests' user on Win32, under Wine's null display driver.
 #include "ui/win32/tests/Win32Driver.h"
 
+#include "platform/windows_api.h"
 #include "ui/tests/Driver.h"
 #include "ui/win32/Win32Controls.h"
 #include "ui/win32/Win32Form.h"
-#include "ui/win32/Win32Text.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,8 @@ BOOL CALLBACK NoteMessageBox(HWND window, LPARAM /*unused*/) {
     }
     dismissed.push_back(window);
     // The text is the dialog item 0xFFFF of a message box.
-    shownBoxes->push_back({HasErrorIcon(window), ui::win32::Narrow(ui::win32::WindowText(window)),
-                           ui::win32::Narrow(ui::win32::WindowText(GetDlgItem(window, 0xFFFF)))});
+    shownBoxes->push_back({HasErrorIcon(window), platform::Narrow(ui::win32::WindowText(window)),
+                           platform::Narrow(ui::win32::WindowText(GetDlgItem(window, 0xFFFF)))});
     PostMessageW(window, WM_COMMAND, IDOK, 0);
     return TRUE;
 }

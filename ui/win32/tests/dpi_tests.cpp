@@ -3,10 +3,10 @@
 // layout and the font scaled by 1.5 from the form's table. Runs in a Wine
 // prefix set to 144 dpi (OSTREL_WINE_DPI); Wine's null display is 1024 x
 // 768, narrower and shorter than the scaled window.
+#include "platform/windows_api.h"
 #include "ui/tests/Driver.h"
 #include "ui/win32/Win32Controls.h"
 #include "ui/win32/Win32Form.h"
-#include "ui/win32/Win32Text.h"
 
 #include "ui/MainUnit.h"
 
@@ -49,7 +49,7 @@ TEST_F(At144Dpi, TheFontIsMSSansSerifOf8PointsAt144Dpi) {
     LOGFONTW logFont{};
     ASSERT_NE(GetObjectW(font, sizeof logFont, &logFont), 0);
     EXPECT_EQ(logFont.lfHeight, -16); // 8 points of 1/72 inch at 144 dpi
-    EXPECT_EQ(ui::win32::Narrow(logFont.lfFaceName), "MS Sans Serif");
+    EXPECT_EQ(platform::Narrow(logFont.lfFaceName), "MS Sans Serif");
     for (ui::Control *control : form.Window().Controls()) {
         EXPECT_EQ(SendMessageW(HandleOf(*control), WM_GETFONT, 0, 0),
                   reinterpret_cast<LRESULT>(font))

@@ -3,13 +3,13 @@
 // form's look, anchoring, the fit on a small screen, scaling to the
 // monitor's pixels per inch, the dialog keyboard (Tab, Alt+C, Enter), the
 // radio group and memo controls, and the error box.
+#include "platform/windows_api.h"
 #include "recorder/recorder.h"
 #include "ui/tests/Driver.h"
 #include "ui/tests/FormLook.h"
 #include "ui/tests/PrintLayout.h"
 #include "ui/win32/Win32Controls.h"
 #include "ui/win32/Win32Form.h"
-#include "ui/win32/Win32Text.h"
 #include "ui/win32/tests/Win32Driver.h"
 
 #include "ui/MainUnit.h"
@@ -23,10 +23,10 @@
 
 namespace {
 
+using platform::Narrow;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using ui::win32::HandleOf;
-using ui::win32::Narrow;
 using ui::win32::WindowText;
 
 // A window's bounds in its parent's client area: left, top, width, height.

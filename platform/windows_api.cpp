@@ -1,4 +1,4 @@
-#include "ui/win32/Win32Text.h"
+#include "platform/windows_api.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace ui::win32 {
+namespace platform {
 
 namespace {
 
@@ -43,4 +43,35 @@ std::string Narrow(std::wstring_view utf16) {
     return narrow;
 }
 
-} // namespace ui::win32
+std::string SystemMessage(unsigned long code) {
+    wchar_t *buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::wstring_view text = length != 0 ? std::wstring_view(buffer, length) : L"";
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+        text.remove_suffix(1);
+    }
+    std::string message = Narrow(text);
+    LocalFree(buffer);
+    return message;
+}
+
+std::filesystem::path ModuleFile(void *module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), path.data(),
+                                                static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        // Cut short: the whole name needs a larger buffer.
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace platform

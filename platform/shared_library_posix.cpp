@@ -1,4 +1,4 @@
-#include "device/src/shared_library.h"
+#include "platform/shared_library.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-namespace device::detail {
+namespace platform {
 
 namespace {
 
@@ -75,7 +75,7 @@ SharedLibrary::~SharedLibrary() {
     }
 }
 
-ExportedFunction SharedLibrary::Find(const char *name) const {
+SharedLibrary::ExportedFunction SharedLibrary::Find(const char *name) const {
     void *address = dlsym(handle_, name);
     ExportedFunction function = nullptr;
     static_assert(sizeof function == sizeof address);
@@ -83,15 +83,15 @@ ExportedFunction SharedLibrary::Find(const char *name) const {
     return function;
 }
 
-std::string SharedLibrary::Path() const {
+std::filesystem::path SharedLibrary::Path() const {
     const link_map *map = nullptr;
-    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name[0] == '\0') {
-        return "(unknown file)";
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+        return {};
     }
     return map->l_name;
 }
 
-std::string SearchedFolders() {
+std::string SharedLibrary::SearchedFolders() {
     const std::vector<std::string> folders = ProgramSearchFolders();
     if (folders.empty()) {
         return "The folders searched are unknown.";
@@ -104,4 +104,4 @@ std::string SearchedFolders() {
     return text + ".";
 }
 
-} // namespace device::detail
+} // namespace platform

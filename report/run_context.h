@@ -1,0 +1,30 @@
+#pragma once
+
+#include "speedtest/types.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace report {
+
+// What the run's outputs record about it besides its results.
+struct RunContext {
+    std::string date; // local time, ISO 8601 with the offset from UTC
+    std::string hostName;
+    std::string executable;
+    unsigned cpuCount = 0;
+    std::string buildType;     // "release" or "debug"
+    std::string deviceLibrary; // the device library's file as loaded
+    // The simulator's variables that are set (the others take its
+    // defaults), when the device library is the simulator.
+    std::optional<std::vector<std::pair<std::string, std::string>>> simulatorSettings;
+    speedtest::TRunSettings settings;
+    unsigned repeat = 1;
+    unsigned warmup = 0;
+    bool perCall = false;
+    std::optional<int> deviceIndex; // the chosen index, if not the only device
+};
+
+} // namespace report
