@@ -172,9 +172,6 @@ std::optional<UsageError> SetPlot(std::string_view name, std::string_view value,
         return missing;
     }
     const std::string plot(name);
-    if (!report::PlotAvailable()) {
-        return UsageError{plot + " is not available in this build (it has no Qt to draw with)"};
-    }
     const std::filesystem::path path{std::string(value)};
     if (path == report::kStandardOutputName) {
         return UsageError{plot + " cannot go to standard output: the picture's format comes from "
@@ -206,9 +203,8 @@ std::optional<UsageError> SetFailIfSlower(std::string_view name, std::string_vie
 }
 
 std::string PlotHelp() {
-    return report::PlotAvailable() ? "a picture of each test's per-call times (with\n"
-                                     "--per-call) or per-run averages, .svg or .png"
-                                   : "not available in this build (no Qt to draw with)";
+    return "a picture of each test's per-call times (with\n"
+           "--per-call) or per-run averages, .svg or .png";
 }
 
 constexpr std::uintmax_t kBytesPerMiB = std::uintmax_t{1024} * 1024;

@@ -11,10 +11,11 @@
 
 set(OSTREL_DEVICE_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/ostrel-speedtest)
 
-# Installs a program into the binaries folder, with the run path that finds
-# the device library.
-function(ostrel_install_program target)
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installs a program into the binaries folder, as part of a package's
+# component (packaging/CMakeLists.txt), with the run path that finds the
+# device library.
+function(ostrel_install_program target component)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
   if(WIN32)
     return()
   endif()

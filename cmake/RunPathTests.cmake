@@ -31,4 +31,9 @@ if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" AND CMAKE_READELF)
            COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DINSTALL_FROM=${PROJECT_BINARY_DIR}
                    -DINSTALL_TO=${PROJECT_BINARY_DIR}/run-path-check
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckRunPath.cmake)
+  # The runner's package without the window's: no Qt, and --plot still works.
+  add_test(NAME runner_without_window_toolkit
+           COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DINSTALL_FROM=${PROJECT_BINARY_DIR}
+                   -DWORK=${PROJECT_BINARY_DIR}/runner-alone-check
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckRunnerAlone.cmake)
 endif()

@@ -22,3 +22,14 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     COMMENT "Making the Wine prefix for the tests ready"
     VERBATIM)
 endif()
+
+# The runner imports only DLLs that every Windows has: besides the usual
+# ones GDI+ (gdiplus.dll), which draws its PNG pictures, and COM's
+# ole32.dll, which holds a PNG in memory while GDI+ encodes it. What the
+# zip ships beside it, korvan.dll, it loads rather than imports. Read from
+# the file, so scripts/test-windows checks the 32-bit build the same way.
+set(OSTREL_CLI_IMPORTED_SYSTEM_DLLS "gdiplus.dll|ole32.dll")
+add_test(NAME cli_program_imports_only_system_dlls
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:ostrel-speedtest-cli>
+                 "-DALSO=${OSTREL_CLI_IMPORTED_SYSTEM_DLLS}"
+                 -P ${PROJECT_SOURCE_DIR}/ui/win32/tests/CheckProgramFile.cmake)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/picture.h"
 #include "report/run_context.h"
 #include "speedtest/pass_times.h"
 #include "speedtest/run.h"
@@ -53,14 +54,11 @@ using PooledTimesOf = std::function<const speedtest::PassTimes *(speedtest::TSpe
 PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
                     const PooledTimesOf &pooledTimesOf);
 
-// Whether this build can draw a picture (not on Windows, which has no Qt
-// here).
-bool PlotAvailable();
+// Where the picture's axes, boxes, whiskers, dots and texts go.
+Picture PlotPictureOf(const PlotData &data);
 
-// The picture as the bytes of an SVG or PNG file. Needs no display: where
-// the program has no Qt application object, one is made for the call (Qt
-// takes a second one badly, so a program that draws more than once keeps
-// its own). Throws std::runtime_error where PlotAvailable() is false.
+// The picture as the bytes of an SVG or PNG file (report/picture.h: a PNG
+// needs the platform's painter, and throws std::runtime_error without it).
 std::string RenderPlot(const PlotData &data, PlotFormat format);
 
 } // namespace report

@@ -107,18 +107,12 @@ TEST(ParseOptions, ResultsOptionsReachTheOutputs) {
     EXPECT_TRUE(cli::RunOptionsFrom(options).cpuTime) << "the exports hold processor times";
 }
 
-TEST(ParseOptions, TakesAPlotBySvgOrPngWhereThisBuildDraws) {
+TEST(ParseOptions, TakesAPlotBySvgOrPng) {
     const auto problem = [](std::string_view value) -> std::string {
         const auto parsed = ParseOptions({"--plot", value});
         const auto *error = std::get_if<UsageError>(&parsed);
         return error == nullptr ? "" : error->message;
     };
-    if (!report::PlotAvailable()) {
-        EXPECT_EQ(problem("p.svg"),
-                  "--plot is not available in this build (it has no Qt to draw with)");
-        EXPECT_THAT(cli::UsageText("x"), HasSubstr("not available in this build"));
-        return;
-    }
     EXPECT_EQ(problem("p.SVG"), "");
     EXPECT_EQ(Parsed({"--plot", "p.png"}).outputs.plot, std::filesystem::path("p.png"));
     EXPECT_EQ(problem("p.pdf"), "--plot file 'p.pdf' must end in .svg or .png");

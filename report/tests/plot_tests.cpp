@@ -1,4 +1,5 @@
 #include "report/plot.h"
+#include "report/png_module.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -152,8 +153,8 @@ TEST(PlotTest, WritesAParsableSvgWhateverTheSettingsHold) {
 }
 
 TEST(PlotTest, DrawsAPngWithMoreThanABackground) {
-    const std::string png = report::RenderPlot(report::PlotDataOf(Context(), OneRun(), PerCall),
-                                               report::PlotFormat::png);
+    const std::string png =
+        report::QtPngOf(report::PlotPictureOf(report::PlotDataOf(Context(), OneRun(), PerCall)));
     QImage image;
     ASSERT_TRUE(
         image.loadFromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG"));

@@ -1,0 +1,152 @@
+#include "report/picture.h"
+#include "report/plot.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+report::PlotRow Row(std::string name, double min, double lower, double median, double upper,
+                    double max) {
+    report::PlotRow row;
+    row.name = std::move(name);
+    row.count = 5;
+    row.minMs = min;
+    row.lowerQuartileMs = lower;
+    row.medianMs = median;
+    row.upperQuartileMs = upper;
+    row.maxMs = max;
+    row.sampleMs = {min, lower, median, upper, max};
+    return row;
+}
+
+report::PlotData TwoRows(double slowest) {
+    report::PlotData data;
+    data.title = "Time per call (1 run)";
+    data.subtitle = "1000 loops";
+    data.valueLabel = "one call";
+    data.rows = {Row("cbDACDirect1", 0.1, 0.12, 0.125, 0.13, 0.2),
+                 Row("cbGetScanV", 1, 1, 1, 1.1, slowest)};
+    return data;
+}
+
+template <typename Shape> std::vector<Shape> All(const report::Picture &picture) {
+    std::vector<Shape> found;
+    for (const report::Shape &shape : picture.shapes) {
+        if (const auto *one = std::get_if<Shape>(&shape)) {
+            found.push_back(*one);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> Texts(const report::Picture &picture) {
+    std::vector<std::string> texts;
+    for (const report::Text &text : All<report::Text>(picture)) {
+        texts.push_back(text.text);
+    }
+    return texts;
+}
+
+// Each row: its name right-aligned before the axis in its own band, its
+// box from quartile to quartile and the median's line inside it.
+TEST(PlotLayoutTest, PutsEachRowInItsBandWithTheMedianInsideTheBox) {
+    const report::Picture picture = report::PlotPictureOf(TwoRows(3));
+    EXPECT_EQ(picture.width, 1000);
+    EXPECT_EQ(picture.height, 84 + 2 * 40 + 84);
+
+    std::vector<report::Text> names;
+    for (const report::Text &text : All<report::Text>(picture)) {
+        if (text.anchor == report::TextAnchor::end) {
+            names.push_back(text);
+        }
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].text, "cbDACDirect1");
+    EXPECT_EQ(names[1].text, "cbGetScanV");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const double bandTop = 84 + 40 * static_cast<double>(i);
+        EXPECT_GT(names[i].at.y, bandTop + 20) << "the base line below the band's middle";
+        EXPECT_LT(names[i].at.y, bandTop + 40);
+        EXPECT_LT(names[i].at.x, 150) << "before the axis starts";
+    }
+
+    const std::vector<report::Box> boxes = All<report::Box>(picture);
+    ASSERT_EQ(boxes.size(), 2u);
+    const std::vector<report::Line> lines = All<report::Line>(picture);
+    for (const report::Box &box : boxes) {
+        EXPECT_LT(box.topLeft.x, box.bottomRight.x);
+        const bool medianInside =
+            std::any_of(lines.begin(), lines.end(), [&](const report::Line &line) {
+                return line.width > 2 && line.from.x == line.to.x && line.from.x >= box.topLeft.x &&
+                       line.from.x <= box.bottomRight.x && line.from.y == box.topLeft.y;
+            });
+        EXPECT_TRUE(medianInside);
+    }
+}
+
+// A spread of more than 20 times puts the axis on a logarithmic scale with
+// ticks at 1, 2 and 5 times a power of ten; a narrow one stays linear.
+TEST(PlotLayoutTest, ChoosesTheAxisByTheSpread) {
+    const std::vector<std::string> wide = Texts(report::PlotPictureOf(TwoRows(3)));
+    EXPECT_THAT(wide, testing::Contains("milliseconds (logarithmic)"));
+    EXPECT_THAT(wide, testing::IsSupersetOf({"0.1", "0.2", "0.5", "1", "2"}));
+
+    report::PlotData narrow = TwoRows(1.5);
+    narrow.rows[0] = Row("cbDACDirect1", 0.5, 0.6, 0.7, 0.8, 0.9);
+    const std::vector<std::string> linear = Texts(report::PlotPictureOf(narrow));
+    EXPECT_THAT(linear, testing::Contains("milliseconds"));
+    EXPECT_THAT(linear, testing::IsSupersetOf({"0.6", "0.8", "1", "1.2", "1.4"}));
+}
+
+// Text from the environment reaches the painters as valid UTF-8 with the
+// controls escaped, shortened in the middle when it would overflow.
+TEST(PlotLayoutTest, ShowsOutsideTextSafelyAndShortensWhatIsTooLong) {
+    report::PlotData data = TwoRows(3);
+    data.subtitle = std::string("host\x1b[2J \xff\xfe end \xEF\xBF\xBF");
+    data.rows[0].name = std::string(100, 'x') + "END";
+    const report::Picture picture = report::PlotPictureOf(data);
+    const std::vector<std::string> texts = Texts(picture);
+    EXPECT_THAT(texts, testing::Contains("host\\x1b[2J \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD"));
+    EXPECT_EQ(picture.description, "host\\x1b[2J \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD");
+
+    const auto longName = std::find_if(texts.begin(), texts.end(), [](const std::string &text) {
+        return text.starts_with("xxx");
+    });
+    ASSERT_NE(longName, texts.end());
+    EXPECT_THAT(*longName, HasSubstr("\xE2\x80\xA6"));
+    EXPECT_TRUE(longName->ends_with("END"));
+    EXPECT_LT(longName->size(), 30u);
+}
+
+// The SVG's numbers are the same whatever the program's locale (a German
+// one writes a comma in printf's numbers), and its text is escaped.
+TEST(SvgTest, WritesNumbersWithAFullStopAndEscapesText) {
+    report::Picture picture;
+    picture.width = 10.5;
+    picture.height = 20;
+    picture.title = "a<b&c";
+    picture.shapes.emplace_back(report::Line{{0.127, 1.0 / 3}, {2, 2}, {1, 2, 3, 128}, 1.25});
+    picture.shapes.emplace_back(
+        report::Text{{1, 2}, report::TextAnchor::middle, 11, true, {}, "x\"<y>&z"});
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const std::string svg = report::SvgOf(picture);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_THAT(svg, HasSubstr("width=\"10.5\" height=\"20\" viewBox=\"0 0 10.5 20\""));
+    EXPECT_THAT(svg, HasSubstr("<title>a&lt;b&amp;c</title>"));
+    EXPECT_THAT(svg, HasSubstr("<line x1=\"0.13\" y1=\"0.33\" x2=\"2\" y2=\"2\" stroke=\"#010203\" "
+                               "stroke-opacity=\"0.5\" stroke-width=\"1.25\"/>"));
+    EXPECT_THAT(svg, HasSubstr("font-weight=\"bold\" text-anchor=\"middle\" fill=\"#000000\">"
+                               "x&quot;&lt;y&gt;&amp;z</text>"));
+}
+
+} // namespace
