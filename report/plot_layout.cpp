@@ -205,7 +205,7 @@ std::string Fitted(const std::string &text, double size, double width) {
 
 void AddText(std::vector<Shape> &shapes, Point at, TextAnchor anchor, double size, Colour colour,
              std::string text, bool bold = false) {
-    shapes.emplace_back(std::in_place_type<Text>, at, anchor, size, bold, colour, std::move(text));
+    shapes.emplace_back(Text{at, anchor, size, bold, colour, std::move(text)});
 }
 
 // A value's small, repeatable offset within its row, so that equal times

@@ -15,7 +15,7 @@ inline constexpr const char *kPngModuleFile = "libostrel-speedtest-png.so";
 // The module's one export, named in kPngModuleEntry. The number in its
 // name changes whenever report::Picture changes, so that a module of
 // another version is refused by name instead of read wrongly.
-inline constexpr const char *kPngModuleEntry = "ostrel_png_of_picture_1";
+inline constexpr const char *kPngModuleEntry = "OstrelPngOfPicture1";
 using PngModuleEntry = bool (*)(const Picture &picture, std::string &png, std::string &error);
 
 // The painter inside the module (and inside the tests that draw without
@@ -26,5 +26,5 @@ std::string QtPngOf(const Picture &picture);
 
 // Writes the PNG's bytes to `png` and returns true, or the reason to
 // `error` and returns false.
-extern "C" bool ostrel_png_of_picture_1(const report::Picture &picture, std::string &png,
-                                        std::string &error);
+extern "C" bool OstrelPngOfPicture1(const report::Picture &picture, std::string &png,
+                                    std::string &error);

@@ -120,7 +120,7 @@ std::string QtPngOf(const Picture &picture) {
 } // namespace report
 
 extern "C" __attribute__((visibility("default"))) bool
-ostrel_png_of_picture_1(const report::Picture &picture, std::string &png, std::string &error) {
+OstrelPngOfPicture1(const report::Picture &picture, std::string &png, std::string &error) {
     try {
         png = report::QtPngOf(picture);
         return true;
