@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,8 @@ enum class RunEnd {
     noSingleDevice,      // no device, or more than one, was resolved
     stoppedByFailedRead, // the C3 test's read failed
 };
+
+struct TestResult;
 
 // What a run does beyond what the window's button does. The defaults add
 // nothing: the run and its lines are the window's.
@@ -32,6 +35,15 @@ struct RunOptions {
     // its counter readings and outside them, less what the readings of
     // processor time add by themselves (measured once per run).
     bool cpuTime = false;
+    // The order in which the enabled tests run; empty: catalogue order, as
+    // the window runs them. Each listed test runs once, where it is
+    // enabled; an enabled test that is not listed does not run.
+    std::vector<TSpeedTestId> order{};
+    // Called with each test's result after its lines, before the next test
+    // starts: between tests, never inside a timed loop. Whatever it takes
+    // from the result must be copied; anything it throws ends the run and
+    // leaves PerformRun to its caller, as the pump's exceptions do.
+    std::function<void(const TestResult &)> afterTest{};
 };
 
 // What one test that wrote its result line measured.
@@ -43,6 +55,11 @@ struct TestResult {
     std::vector<double> passMs{};         // with perCall: each timed pass, in order
     std::optional<PassSpread> perCall{};  // with perCall: the per-call line's exact figures
     std::optional<double> cpuMsPerPass{}; // with cpuTime: processor time over the loop / loopCount
+    // The counter at the loop's start reading and its ticks per second:
+    // the passes of every test and run on one time line. With perCall, pass
+    // n starts at the start reading plus the times of the passes before it.
+    std::int64_t startReading = 0;
+    std::int64_t frequency = 0;
 };
 
 // Where a run stopped on a failed read.

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace speedtest {
@@ -130,7 +132,10 @@ bool RunTestFrame(const TSpeedTestDef &test, RunState &state, TResultSink &sink,
     }
     RunHook(test.AfterStop, state);
 
-    TestResult measured{.id = test.Id, .loopCount = loopCount};
+    TestResult measured{.id = test.Id,
+                        .loopCount = loopCount,
+                        .startReading = state.StartReading,
+                        .frequency = state.Frequency};
     measured.averageMs =
         AverageMs(state.StartReading, state.StopReading, state.Frequency, loopCount);
     measured.errors = state.Errors;
@@ -150,7 +155,29 @@ bool RunTestFrame(const TSpeedTestDef &test, RunState &state, TResultSink &sink,
     result.tests.push_back(std::move(measured));
     RunHook(test.AfterReport, state);
     sink.AddLine("");
+    if (options.afterTest) {
+        options.afterTest(result.tests.back());
+    }
     return true;
+}
+
+// The catalogue entries in the order the run takes them.
+std::vector<const TSpeedTestDef *> EntriesInRunOrder(const std::vector<TSpeedTestId> &order) {
+    const std::span<const TSpeedTestDef> catalogue = SpeedTestCatalogue();
+    std::vector<const TSpeedTestDef *> entries;
+    if (order.empty()) {
+        for (const TSpeedTestDef &entry : catalogue) {
+            entries.push_back(&entry);
+        }
+        return entries;
+    }
+    std::array<bool, kSpeedTestCount> taken{};
+    for (const TSpeedTestId id : order) {
+        if (!std::exchange(taken.at(IndexOf(id)), true)) {
+            entries.push_back(&catalogue[IndexOf(id)]);
+        }
+    }
+    return entries;
 }
 
 } // namespace
@@ -198,10 +225,10 @@ RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEve
     if (settings.CsaMode == TCsaMode::csaGlobal) {
         ADC_CSA_InitFastScanV(state.Device);
     }
-    for (const TSpeedTestDef &test : SpeedTestCatalogue()) {
+    for (const TSpeedTestDef *test : EntriesInRunOrder(options.order)) {
         state.Errors = 0;
         state.DacCounts = 0;
-        if (settings.IsEnabled(test.Id) && !RunTestFrame(test, state, sink, options, result)) {
+        if (settings.IsEnabled(test->Id) && !RunTestFrame(*test, state, sink, options, result)) {
             result.end = RunEnd::stoppedByFailedRead;
             return result;
         }

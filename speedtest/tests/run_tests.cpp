@@ -310,17 +310,22 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(speedtest::SpeedTestName(entry.param.id));
     });
 
-TEST_F(RunTest, AllEntriesRunInCatalogueOrder) {
-    TRunSettings settings = Settings(1, {});
-    settings.Enabled.fill(true);
-    RunRecorded(settings);
+// The entries' Starting lines, after "Starting 1 loop ".
+Strings StartedTests() {
     Strings starting;
     for (const std::string &line : recorder::Lines()) {
         if (line.rfind("Starting 1 loop ", 0) == 0) {
             starting.push_back(line.substr(16));
         }
     }
-    EXPECT_THAT(starting,
+    return starting;
+}
+
+TEST_F(RunTest, AllEntriesRunInCatalogueOrder) {
+    TRunSettings settings = Settings(1, {});
+    settings.Enabled.fill(true);
+    RunRecorded(settings);
+    EXPECT_THAT(StartedTests(),
                 ElementsAre("DACDirect Test", "DIO_ReadAll Test", "DIO_WriteAll Test",
                             "DACDirect Test", "ADC_GetScanV Test", "ADC_CSA_GetFastScanV  Test",
                             "DACDirect Test", "GenericVendorWrite 1 bytes Test", "customer Test",
@@ -514,6 +519,47 @@ TEST_F(RunTest, PerCallReadsTheCounterAfterEachPassAndAddsOneLine) {
     ASSERT_TRUE(result.tests[0].perCall.has_value());
     EXPECT_EQ(result.tests[0].perCall->medianMs, 2.5);
     EXPECT_EQ(result.tests[0].averageMs, 27.5L) << "the average stays the whole interval's";
+}
+
+TEST_F(RunTest, GivenOrderRunsTheEnabledTestsInItAndOnlyThose) {
+    speedtest::RunOptions options;
+    // cbGetScanV is listed but not enabled; cbDIO_ReadAll1 is enabled but not listed;
+    // cbC3Scan is listed twice and runs once.
+    options.order = {TSpeedTestId::cbC3Scan, TSpeedTestId::cbGetScanV, TSpeedTestId::cbDACDirect1,
+                     TSpeedTestId::cbC3Scan};
+    const speedtest::RunResult result =
+        RunRecorded(Settings(1, {TSpeedTestId::cbDACDirect1, TSpeedTestId::cbDIO_ReadAll1,
+                                 TSpeedTestId::cbC3Scan}),
+                    options);
+    EXPECT_THAT(StartedTests(), ElementsAre("C3 get-scan Test", "DACDirect Test"));
+    ASSERT_EQ(result.tests.size(), 2u);
+    EXPECT_EQ(result.tests[0].id, TSpeedTestId::cbC3Scan);
+    EXPECT_EQ(result.tests[1].id, TSpeedTestId::cbDACDirect1);
+    EXPECT_EQ(recorder::Lines().back(), "Testing complete");
+}
+
+TEST_F(RunTest, AfterEachTestItsResultIsHandedOnBeforeTheNextStarts) {
+    recorder::Reset(With([](recorder::Script &s) {
+        s.frequency = 1000;
+        s.ticksPerReading = 4;
+    }));
+    std::vector<std::pair<speedtest::TestResult, std::size_t>> handed; // with the lines then
+    speedtest::RunOptions options = PerCall();
+    options.afterTest = [&](const speedtest::TestResult &test) {
+        handed.emplace_back(test, recorder::Lines().size());
+    };
+    RunRecorded(
+        Settings(2, {TSpeedTestId::cbDACDirect1, TSpeedTestId::cbDACDirect2}, TCsaMode::csaNone),
+        options);
+    ASSERT_EQ(handed.size(), 2u);
+    // Each after its closing empty line, before the next Starting line.
+    EXPECT_EQ(recorder::Lines()[handed[0].second - 1], "");
+    EXPECT_EQ(recorder::Lines()[handed[0].second], "Starting 2 loop DACDirect Test");
+    // Start, two passes, stop: 4, 8, 12, 16 | 20, 24, 28, 32.
+    EXPECT_EQ(handed[0].first.startReading, 4);
+    EXPECT_EQ(handed[1].first.startReading, 20);
+    EXPECT_EQ(handed[1].first.frequency, 1000);
+    EXPECT_THAT(handed[1].first.passMs, ElementsAre(4.0, 4.0));
 }
 
 TEST_F(RunTest, PerCallLineComesBeforeTheFastScanCounterStops) {
