@@ -6,7 +6,9 @@
 #include "device/library.h"
 #include "platform/decimal_separator.h"
 #include "platform/terminal.h"
+#include "report/pass_timeline.h"
 #include "report/run_context.h"
+#include "report/timeline.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
 
@@ -99,13 +101,14 @@ bool AnyTestFinished(const std::vector<speedtest::RunResult> &results) {
 int FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
                   const speedtest::TRunSettings &settings,
                   const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
-                  cli::LineStream &lines, int status, std::string_view executable) {
+                  const report::TimelineRecorder &timeline, cli::LineStream &lines, int status,
+                  std::string_view executable) {
     const report::RunContext context = report::ContextOfThisRun(
         {settings, options.repeat, options.warmupPasses, options.perCall, options.device},
         executable);
     const report::OutputsDone done = report::WriteOutputs(
         options.outputs, baseline, context, results,
-        [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); },
+        [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); }, &timeline,
         platform::UserDecimalSeparator());
     try {
         lines.Write(done.comparisonText);
@@ -155,7 +158,7 @@ int Run(const cli::Options &options, std::string_view executable) {
             return UsageError(error.what());
         }
     }
-    const speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
+    speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
     const cli::Progress progress = ProgressOnStandardError();
@@ -163,15 +166,26 @@ int Run(const cli::Options &options, std::string_view executable) {
     // to write, the run goes on when its lines cannot be written.
     const report::OutputOptions &outputs = options.outputs;
     cli::LineStream lines(report::AnyToStandardOutput(outputs) ? stderr : stdout,
-                          outputs.exportJson || outputs.exportCsv || outputs.plot);
+                          report::AnyOutputFile(outputs));
 
     // Every run's results in order, and their passes pooled, for what
     // follows the runs.
     std::vector<speedtest::RunResult> results;
     cli::PooledPasses pooled;
+    // The timeline picture takes each test's calls as the runs hand them
+    // on, thinned: never all passes at once.
+    report::PassTimeline passTimeline;
+    report::TimelineRecorder timeline;
+    unsigned runNumber = 1;
+    if (outputs.plotTimeline) {
+        runOptions.afterTest = [&](const speedtest::TestResult &test) {
+            timeline.Add(passTimeline.Place(runNumber, test));
+        };
+    }
     int status = kCompleted;
     try {
         for (std::size_t run = 1; run <= options.repeat; ++run) {
+            runNumber = static_cast<unsigned>(run);
             const std::string runLabel =
                 options.repeat == 1
                     ? ""
@@ -212,13 +226,14 @@ int Run(const cli::Options &options, std::string_view executable) {
     // Runs in which no test finished have nothing to report: the files
     // stay as they were, a good export is not replaced by an empty one.
     if (!AnyTestFinished(results)) {
-        if (outputs.exportJson || outputs.exportCsv || outputs.plot) {
+        if (report::AnyOutputFile(outputs)) {
             cli::WriteError(std::string(kProgram) +
                             ": no test finished, so no file was written or replaced");
         }
         return lines.Failure() ? LinesError(lines) : status;
     }
-    return FinishOutputs(options, baseline, settings, results, pooled, lines, status, executable);
+    return FinishOutputs(options, baseline, settings, results, pooled, timeline, lines, status,
+                         executable);
 }
 
 // --help, --version and --list: their text on standard output.

@@ -167,12 +167,9 @@ bool IsOnlyAnExtension(const std::filesystem::path &path) {
     return name == ".svg" || name == ".png";
 }
 
-std::optional<UsageError> SetPlot(std::string_view name, std::string_view value, Options &options) {
-    if (auto missing = MissingValue(name, value)) {
-        return missing;
-    }
+// A picture's file: its format comes from its name.
+std::optional<UsageError> PictureProblem(std::string_view name, const std::filesystem::path &path) {
     const std::string plot(name);
-    const std::filesystem::path path{std::string(value)};
     if (path == report::kStandardOutputName) {
         return UsageError{plot + " cannot go to standard output: the picture's format comes from "
                                  "the file name's ending (.svg or .png)"};
@@ -184,8 +181,22 @@ std::optional<UsageError> SetPlot(std::string_view name, std::string_view value,
     if (!report::PlotFormatOf(path)) {
         return UsageError{plot + " file " + Quoted(path.string()) + " must end in .svg or .png"};
     }
-    options.outputs.plot = path;
     return std::nullopt;
+}
+
+Apply SetPicture(report::OutputPath picture) {
+    return [picture](std::string_view name, std::string_view value,
+                     Options &options) -> std::optional<UsageError> {
+        if (auto missing = MissingValue(name, value)) {
+            return missing;
+        }
+        const std::filesystem::path path{std::string(value)};
+        if (auto problem = PictureProblem(name, path)) {
+            return problem;
+        }
+        options.outputs.*picture = path;
+        return std::nullopt;
+    };
 }
 
 std::optional<UsageError> SetFailIfSlower(std::string_view name, std::string_view value,
@@ -324,10 +335,17 @@ const std::vector<OptionRow> &OptionTable() {
              .section = Section::results},
             {.name = "--plot",
              .valueName = "FILE",
-             .apply = SetPlot,
+             .apply = SetPicture(&OutputOptions::plot),
              .help = PlotHelp(),
              .section = Section::results,
              .path = &OutputOptions::plot},
+            {.name = "--plot-timeline",
+             .valueName = "FILE",
+             .apply = SetPicture(&OutputOptions::plotTimeline),
+             .help = "with --per-call: a picture of every call against\n"
+                     "time, per test; .svg or .png",
+             .section = Section::results,
+             .path = &OutputOptions::plotTimeline},
         };
     }();
     return table;
@@ -399,6 +417,9 @@ std::optional<UsageError> CheckTogether(const Options &options) {
     }
     if (options.outputs.failIfSlowerPercent && !options.outputs.compare) {
         return UsageError{"--fail-if-slower needs --compare"};
+    }
+    if (options.outputs.plotTimeline && !options.perCall) {
+        return UsageError{"--plot-timeline needs --per-call"};
     }
     if (const auto problem = report::CheckOutputFiles(options.outputs)) {
         return UsageError{MessageOf(*problem)};
@@ -536,10 +557,10 @@ std::string UsageText(std::string_view program) {
            "  4  --fail-if-slower found a test slower than the baseline; given only where\n"
            "     the status would otherwise be 0: 1 and 3 come first\n"
            "  6  the device library is missing or lacks operations\n"
-           "A file of --export-json, --export-csv or --plot that still fails when it is\n"
-           "written is named on standard error after the run's lines, and the status\n"
-           "is 1. A bad --compare baseline (missing, not JSON, not an export) is a\n"
-           "usage error.\n";
+           "A file of --export-json, --export-csv, --plot or --plot-timeline that still\n"
+           "fails when it is written is named on standard error after the run's lines,\n"
+           "and the status is 1. A bad --compare baseline (missing, not JSON, not an\n"
+           "export) is a usage error.\n";
 }
 
 std::string TestListText() {

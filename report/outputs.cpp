@@ -6,6 +6,7 @@
 #include "report/plot.h"
 #include "report/write_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -117,6 +118,11 @@ std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
     return std::nullopt;
 }
 
+bool AnyOutputFile(const OutputOptions &options) {
+    return std::any_of(std::begin(kOutputFiles), std::end(kOutputFiles),
+                       [&](OutputPath output) { return (options.*output).has_value(); });
+}
+
 bool AnyToStandardOutput(const OutputOptions &options) {
     for (const OutputPath output : kOutputFiles) {
         const auto &path = options.*output;
@@ -156,7 +162,8 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
 
 OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Baseline> &baseline,
                          const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                         const PooledTimesOf &pooledTimesOf, std::string_view decimalSeparator) {
+                         const PooledTimesOf &pooledTimesOf, const TimelineRecorder *timeline,
+                         std::string_view decimalSeparator) {
     OutputsDone done;
     const auto write = [&](const std::optional<fs::path> &path, auto makeContents) {
         if (!path) {
@@ -179,6 +186,10 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
     write(options.exportCsv, [&] { return CsvExport(context, runs); });
     write(options.plot, [&] {
         return RenderPlot(PlotDataOf(context, runs, pooledTimesOf), *PlotFormatOf(*options.plot));
+    });
+    write(options.plotTimeline, [&] {
+        return RenderTimeline(*timeline, PictureSubtitleOf(context),
+                              *PlotFormatOf(*options.plotTimeline));
     });
 
     if (options.compare && baseline) {

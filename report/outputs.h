@@ -4,6 +4,7 @@
 #include "report/export.h"
 #include "report/plot.h"
 #include "report/run_context.h"
+#include "report/timeline.h"
 
 #include <filesystem>
 #include <optional>
@@ -20,9 +21,10 @@ struct OutputOptions {
     std::optional<std::filesystem::path> exportCsv;
     std::optional<std::filesystem::path> compare; // the baseline
     std::optional<std::filesystem::path> plot;
+    std::optional<std::filesystem::path> plotTimeline; // needs per-call timing
     std::optional<double> failIfSlowerPercent;
 
-    bool Any() const { return exportJson || exportCsv || compare || plot; }
+    bool Any() const { return exportJson || exportCsv || compare || plot || plotTimeline; }
 };
 
 // One of the paths above, as checks name it.
@@ -30,7 +32,10 @@ using OutputPath = std::optional<std::filesystem::path> OutputOptions::*;
 
 // The output files, in the order they are checked.
 inline constexpr OutputPath kOutputFiles[] = {&OutputOptions::exportJson, &OutputOptions::exportCsv,
-                                              &OutputOptions::plot};
+                                              &OutputOptions::plot, &OutputOptions::plotTimeline};
+
+// Whether any file is asked for (the baseline is read, not written).
+bool AnyOutputFile(const OutputOptions &options);
 
 // Why the outputs asked for cannot be written as asked.
 struct OutputProblem {
@@ -82,9 +87,11 @@ struct OutputsDone {
 
 // Writes the files asked for, and compares with the baseline (read before
 // the run). Every file is attempted, whatever happened to the others. The
-// plot takes each test's per-call times from `pooledTimesOf`.
+// plot takes each test's per-call times from `pooledTimesOf`; the timeline
+// picture its calls from `timeline`, which it needs.
 OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Baseline> &baseline,
                          const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                         const PooledTimesOf &pooledTimesOf, std::string_view decimalSeparator);
+                         const PooledTimesOf &pooledTimesOf, const TimelineRecorder *timeline,
+                         std::string_view decimalSeparator);
 
 } // namespace report

@@ -20,6 +20,7 @@ struct PlacedPasses {
     speedtest::TSpeedTestId id{};
     double loopStartMs = 0;         // the loop's start reading, since time 0
     double medianMs = 0;            // of its passes
+    double p99Ms = 0;               // of its passes, nearest rank
     std::span<const double> passMs; // each timed pass, in order
 
     // Calls visit(pass, startMs, durationMs) for each pass in order, `pass`
@@ -50,6 +51,7 @@ public:
                 .loopStartMs = static_cast<double>(sinceOrigin * 1000.0L /
                                                    static_cast<long double>(result.frequency)),
                 .medianMs = result.perCall ? result.perCall->medianMs : 0.0,
+                .p99Ms = result.perCall ? result.perCall->p99Ms : 0.0,
                 .passMs = result.passMs};
     }
 

@@ -49,6 +49,10 @@ struct PlotData {
 // it) without per-call timing.
 using PooledTimesOf = std::function<const speedtest::PassTimes *(speedtest::TSpeedTestId)>;
 
+// What a picture of the run says under its title: the loops, the warm-up,
+// the device library (and the simulator's settings), the host and the date.
+std::string PictureSubtitleOf(const RunContext &context);
+
 // Per test that ran, in catalogue order: its per-call times over all runs
 // when the run timed each call, else each run's average.
 PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunResult> &runs,

@@ -44,6 +44,22 @@ PlotRow PlotRowOf(std::string name, const speedtest::PassTimes &times) {
     return row;
 }
 
+std::string PictureSubtitleOf(const RunContext &context) {
+    std::string subtitle = std::to_string(context.settings.LoopCount) + " loops";
+    if (context.warmup > 0) {
+        subtitle += ", " + std::to_string(context.warmup) + " warm-up passes";
+    }
+    subtitle += ", " + std::filesystem::path(context.deviceLibrary).filename().string();
+    if (context.simulatorSettings) {
+        subtitle += " (simulator";
+        for (const auto &[name, value] : *context.simulatorSettings) {
+            subtitle += ", " + name + "=" + value;
+        }
+        subtitle += ")";
+    }
+    return subtitle + ", " + context.hostName + ", " + context.date;
+}
+
 PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
                     const PooledTimesOf &pooledTimesOf) {
     std::array<std::vector<double>, speedtest::kSpeedTestCount> averages;
@@ -72,19 +88,7 @@ PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunR
     data.title = perCall ? "Time per call (" + runCount + ")"
                          : "Average time per call, per run (" + runCount + ")";
     data.valueLabel = perCall ? "one call" : "one run's average";
-    data.subtitle = std::to_string(context.settings.LoopCount) + " loops";
-    if (context.warmup > 0) {
-        data.subtitle += ", " + std::to_string(context.warmup) + " warm-up passes";
-    }
-    data.subtitle += ", " + std::filesystem::path(context.deviceLibrary).filename().string();
-    if (context.simulatorSettings) {
-        data.subtitle += " (simulator";
-        for (const auto &[name, value] : *context.simulatorSettings) {
-            data.subtitle += ", " + name + "=" + value;
-        }
-        data.subtitle += ")";
-    }
-    data.subtitle += ", " + context.hostName + ", " + context.date;
+    data.subtitle = PictureSubtitleOf(context);
     return data;
 }
 

@@ -107,19 +107,27 @@ TEST(ParseOptions, ResultsOptionsReachTheOutputs) {
     EXPECT_TRUE(cli::RunOptionsFrom(options).cpuTime) << "the exports hold processor times";
 }
 
-TEST(ParseOptions, TakesAPlotBySvgOrPng) {
-    const auto problem = [](std::string_view value) -> std::string {
-        const auto parsed = ParseOptions({"--plot", value});
-        const auto *error = std::get_if<UsageError>(&parsed);
-        return error == nullptr ? "" : error->message;
-    };
-    EXPECT_EQ(problem("p.SVG"), "");
+// Both pictures take their file the same way: its format from its name.
+TEST(ParseOptions, TakesAPictureBySvgOrPng) {
+    for (const std::string option : {"--plot", "--plot-timeline"}) {
+        SCOPED_TRACE(option);
+        const auto problem = [&](std::string_view value) -> std::string {
+            const auto parsed = ParseOptions({option, value, "--per-call"});
+            const auto *error = std::get_if<UsageError>(&parsed);
+            return error == nullptr ? "" : error->message;
+        };
+        EXPECT_EQ(problem("p.SVG"), "");
+        EXPECT_EQ(problem("p.pdf"), option + " file 'p.pdf' must end in .svg or .png");
+        EXPECT_EQ(problem("runs/.PNG"), option + " file 'runs/.PNG' needs a name before .PNG");
+        EXPECT_EQ(problem("-"), option + " cannot go to standard output: the picture's format "
+                                         "comes from the file name's ending (.svg or .png)");
+        EXPECT_EQ(problem(""), "option " + option + " needs a value");
+    }
     EXPECT_EQ(Parsed({"--plot", "p.png"}).outputs.plot, std::filesystem::path("p.png"));
-    EXPECT_EQ(problem("p.pdf"), "--plot file 'p.pdf' must end in .svg or .png");
-    EXPECT_EQ(problem("runs/.PNG"), "--plot file 'runs/.PNG' needs a name before .PNG");
-    EXPECT_EQ(problem("-"), "--plot cannot go to standard output: the picture's format comes "
-                            "from the file name's ending (.svg or .png)");
+    EXPECT_EQ(Parsed({"--plot-timeline", "t.svg", "--per-call"}).outputs.plotTimeline,
+              std::filesystem::path("t.svg"));
     EXPECT_THAT(cli::UsageText("x"), HasSubstr("  --plot FILE              a picture of"));
+    EXPECT_THAT(cli::UsageText("x"), HasSubstr("  --plot-timeline FILE     with --per-call: a"));
 }
 
 // Outputs that would destroy the baseline or each other, by any path, are
@@ -231,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--all", "--test", "cbC3Scan"}, "options --all and --test cannot be combined"},
         UsageCase{{"--test=cbC3Scan", "--all"}, "options --all and --test cannot be combined"},
         UsageCase{{"--fail-if-slower", "5"}, "--fail-if-slower needs --compare"},
+        UsageCase{{"--plot-timeline", "t.svg"}, "--plot-timeline needs --per-call"},
+        UsageCase{{"--per-call", "--plot", "a.svg", "--plot-timeline", "./a.svg"},
+                  "--plot and --plot-timeline name the same file 'a.svg' (as './a.svg')"},
         UsageCase{{"--export-json", "."}, "--export-json file '.' is a folder"},
         UsageCase{{"--export-json", "same.out", "--export-csv", "./same.out"},
                   "--export-json and --export-csv name the same file 'same.out' (as './same.out')"},

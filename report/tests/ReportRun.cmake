@@ -10,8 +10,8 @@
 #     compare           a baseline run with BASE_ARGS under BASE_ENV, then a run
 #                       with NOW_ARGS under NOW_ENV comparing with it; EXPECT_EXIT
 #                       and STDOUT/STDERR regular expressions for the second run
-#     plot              runs with --plot into PLOTS (";"-list of file names);
-#                       CHECK_PLOT checks each
+#     plot              runs with PLOT_OPTION (default --plot) into PLOTS
+#                       (";"-list of file names); CHECK_PLOT checks each
 #     files             one run as "run", in a folder prepared first: BEFORE
 #                       (";"-list of NAME=CONTENTS files), LINKS (NAME=TARGET
 #                       symbolic links), MODES (NAME=OCTAL); OUTPUT: where
@@ -98,8 +98,11 @@ elseif(SCENARIO STREQUAL "compare")
   expect_run(now ${EXPECT_EXIT})
 
 elseif(SCENARIO STREQUAL "plot")
+  if(NOT PLOT_OPTION)
+    set(PLOT_OPTION --plot)
+  endif()
   foreach(plot ${PLOTS})
-    run_runner(run "${ARGS}|--plot|${plot}" "${ENV}")
+    run_runner(run "${ARGS}|${PLOT_OPTION}|${plot}" "${ENV}")
     expect_run(run 0 STATUS_ONLY)
     check_program(${CHECK_PLOT} ${WORK}/${plot} ${NAMES})
   endforeach()

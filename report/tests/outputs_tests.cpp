@@ -31,7 +31,8 @@ TEST_F(WriteOutputsTest, WritesEveryFileItCanAndNamesTheOthers) {
     report::OutputOptions options;
     options.exportJson = folder / "missing-folder" / "out.json";
     options.exportCsv = folder / "out.csv";
-    const auto done = report::WriteOutputs(options, std::nullopt, {}, Runs(0.125L), {}, ".");
+    const auto done =
+        report::WriteOutputs(options, std::nullopt, {}, Runs(0.125L), {}, nullptr, ".");
     ASSERT_EQ(done.errors.size(), 1u);
     EXPECT_THAT(done.errors[0], HasSubstr("cannot write '" + options.exportJson->string() + "': "));
     EXPECT_TRUE(fs::is_regular_file(*options.exportCsv));
@@ -45,12 +46,12 @@ TEST_F(WriteOutputsTest, ComparesWithTheBaselineAndNamesTheSlowerTests) {
     options.failIfSlowerPercent = 5;
     const report::Baseline baseline = {{"cbDACDirect1", {100.0}}};
 
-    const auto slower = report::WriteOutputs(options, baseline, {}, Runs(0.125L), {}, ",");
+    const auto slower = report::WriteOutputs(options, baseline, {}, Runs(0.125L), {}, nullptr, ",");
     EXPECT_THAT(slower.comparisonText, HasSubstr("Compared with base.json"));
     EXPECT_EQ(slower.slowerText,
               "slower than the baseline by more than 5%: cbDACDirect1 (+25,00%)");
 
-    const auto within = report::WriteOutputs(options, baseline, {}, Runs(0.104L), {}, ",");
+    const auto within = report::WriteOutputs(options, baseline, {}, Runs(0.104L), {}, nullptr, ",");
     EXPECT_EQ(within.slowerText, "");
 }
 
