@@ -7,13 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-// GCC 12 warns, wrongly, that the shapes' variants moved while their
-// vector grows may be read uninitialised (the text's fields, which every
-// constructor sets).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 namespace report {
 
 namespace {

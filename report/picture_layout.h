@@ -6,10 +6,20 @@
 #include <string>
 #include <vector>
 
+// GCC 12 warns, wrongly, that the shapes' variants moved while their
+// vector grows may be read uninitialised (the text's fields, which every
+// constructor sets): in every file that lays out a picture.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // What every picture of the runner lays out the same way: its heading, its
 // scales and their ticks, its colours, and text from outside made safe to
 // show. In units, as report/picture.h has them.
 namespace report {
+
+// The runner's pictures are all as wide, so that they can stand side by side.
+inline constexpr double kPictureWidth = 1000;
 
 inline constexpr Colour kBlack{0, 0, 0};
 inline constexpr Colour kGrey{80, 80, 80};

@@ -4,20 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 
-// GCC 12 warns, wrongly, that the shapes' variants moved while their
-// vector grows may be read uninitialised (the text's fields, which every
-// constructor sets).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // Where everything of the picture of the times goes, in units; the
 // painters only draw it.
 namespace report {
 
 namespace {
 
-constexpr double kWidth = 1000;
 constexpr double kTop = 84;
 constexpr double kRowHeight = 40;
 constexpr double kBottom = 84;
@@ -71,7 +63,7 @@ void LayOutRow(std::vector<Shape> &shapes, const Scale &axis, const PlotRow &row
 
 Picture PlotPictureOf(const PlotData &data) {
     Picture picture;
-    picture.width = kWidth;
+    picture.width = kPictureWidth;
     picture.height = kTop + kRowHeight * static_cast<double>(data.rows.size()) + kBottom;
     AddHeading(picture, data.title, data.subtitle);
     std::vector<Shape> &shapes = picture.shapes;
@@ -83,20 +75,20 @@ Picture PlotPictureOf(const PlotData &data) {
         high = std::max(high, row.maxMs);
     }
     const double plotBottom = kTop + kRowHeight * static_cast<double>(data.rows.size());
-    const Scale axis = Scale::BySpread(low, high, kLeft, kWidth - kRight);
-    AddBottomAxis(shapes, axis, kTop, plotBottom, kLeft, kWidth - kRight);
+    const Scale axis = Scale::BySpread(low, high, kLeft, kPictureWidth - kRight);
+    AddBottomAxis(shapes, axis, kTop, plotBottom, kLeft, kPictureWidth - kRight);
 
     for (std::size_t i = 0; i < data.rows.size(); ++i) {
         LayOutRow(shapes, axis, data.rows[i], kTop + kRowHeight * static_cast<double>(i));
     }
 
-    AddText(shapes, {(kLeft + kWidth - kRight) / 2, plotBottom + 26 + kAscent * 13},
+    AddText(shapes, {(kLeft + kPictureWidth - kRight) / 2, plotBottom + 26 + kAscent * 13},
             TextAnchor::middle, 13, kBlack,
             axis.Logarithmic() ? "milliseconds (logarithmic)" : "milliseconds");
     AddText(shapes, {16, plotBottom + 52 + kAscent * 11}, TextAnchor::start, 11, kGrey,
             Fitted("Dot: " + data.valueLabel +
                        ". Box: middle half, line: median, whiskers: min to max.",
-                   11, kWidth - 32));
+                   11, kPictureWidth - 32));
     return picture;
 }
 

@@ -8,20 +8,12 @@
 #include <cstdint>
 #include <map>
 
-// GCC 12 warns, wrongly, that the shapes' variants moved while their
-// vector grows may be read uninitialised (the text's fields, which every
-// constructor sets).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // Where everything of the picture of the calls against time goes, in
 // units; the painters only draw it.
 namespace report {
 
 namespace {
 
-constexpr double kWidth = 1000;
 constexpr double kLeft = 80;
 constexpr double kRight = 40;
 constexpr double kLanesTop = 104;
@@ -89,7 +81,7 @@ void LayOutLane(std::vector<Shape> &shapes, const TimelineLane &lane, const Scal
                 double top) {
     const double plotTop = top + kLaneHeader;
     const double plotBottom = plotTop + kLanePlot;
-    const double right = kWidth - kRight;
+    const double right = kPictureWidth - kRight;
     const Scale durations = DurationScale(lane, plotBottom, plotTop);
 
     for (const double tick : durations.Ticks(4, 14)) {
@@ -147,7 +139,7 @@ Picture TimelinePictureOf(const TimelineRecorder &recorder, const std::string &s
     const std::size_t runs = recorder.RunStartsMs().size();
     const double plotBottom = kLanesTop + kLanePitch * static_cast<double>(lanes.size());
     Picture picture;
-    picture.width = kWidth;
+    picture.width = kPictureWidth;
     picture.height = plotBottom + kBottom;
     AddHeading(picture,
                "Duration of each call against time (" + std::to_string(runs) +
@@ -156,8 +148,8 @@ Picture TimelinePictureOf(const TimelineRecorder &recorder, const std::string &s
     std::vector<Shape> &shapes = picture.shapes;
     AddText(shapes, {16, 82}, TextAnchor::start, 12, kBlack, "duration per call (ms)");
 
-    const Scale time = Scale::Linear(0, recorder.EndMs() / 1000, kLeft, kWidth - kRight);
-    AddBottomAxis(shapes, time, kLanesTop, plotBottom, kLeft, kWidth - kRight);
+    const Scale time = Scale::Linear(0, recorder.EndMs() / 1000, kLeft, kPictureWidth - kRight);
+    AddBottomAxis(shapes, time, kLanesTop, plotBottom, kLeft, kPictureWidth - kRight);
     if (runs >= 2) {
         LayOutRuns(shapes, recorder.RunStartsMs(), time, plotBottom);
     }
@@ -165,7 +157,7 @@ Picture TimelinePictureOf(const TimelineRecorder &recorder, const std::string &s
         LayOutLane(shapes, lanes[i], time, kLanesTop + kLanePitch * static_cast<double>(i));
     }
 
-    AddText(shapes, {(kLeft + kWidth - kRight) / 2, plotBottom + 26 + kAscent * 13},
+    AddText(shapes, {(kLeft + kPictureWidth - kRight) / 2, plotBottom + 26 + kAscent * 13},
             TextAnchor::middle, 13, kBlack, "time since start (s)");
     AddText(shapes, {16, plotBottom + 52 + kAscent * 11}, TextAnchor::start, 11, kGrey,
             "Dot: a call (of each column of the picture, its fastest and its slowest); red: a "

@@ -1,5 +1,6 @@
 #include "report/picture.h"
 #include "report/plot.h"
+#include "report/tests/picture_shapes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace {
+
+using report_tests::All;
+using report_tests::Texts;
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -36,24 +40,6 @@ report::PlotData TwoRows(double slowest) {
     data.rows = {Row("cbDACDirect1", 0.1, 0.12, 0.125, 0.13, 0.2),
                  Row("cbGetScanV", 1, 1, 1, 1.1, slowest)};
     return data;
-}
-
-template <typename Shape> std::vector<Shape> All(const report::Picture &picture) {
-    std::vector<Shape> found;
-    for (const report::Shape &shape : picture.shapes) {
-        if (const auto *one = std::get_if<Shape>(&shape)) {
-            found.push_back(*one);
-        }
-    }
-    return found;
-}
-
-std::vector<std::string> Texts(const report::Picture &picture) {
-    std::vector<std::string> texts;
-    for (const report::Text &text : All<report::Text>(picture)) {
-        texts.push_back(text.text);
-    }
-    return texts;
 }
 
 // Each row: its name right-aligned before the axis in its own band, its

@@ -1,4 +1,5 @@
 // The timeline picture: its lanes thinned as the calls come, and its layout.
+#include "report/tests/picture_shapes.h"
 #include "report/timeline.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+using report_tests::All;
+using report_tests::Texts;
 
 using report::TimelineCall;
 using report::TimelineLane;
@@ -166,24 +170,6 @@ TEST(TimelineRecorder, LanesInTheOrderTheirTestsFirstRanAndWhereEachRunStarts) {
 }
 
 // --- the layout ---
-
-template <typename Shape> std::vector<Shape> All(const report::Picture &picture) {
-    std::vector<Shape> found;
-    for (const report::Shape &shape : picture.shapes) {
-        if (const auto *one = std::get_if<Shape>(&shape)) {
-            found.push_back(*one);
-        }
-    }
-    return found;
-}
-
-std::vector<std::string> Texts(const report::Picture &picture) {
-    std::vector<std::string> texts;
-    for (const report::Text &text : All<report::Text>(picture)) {
-        texts.push_back(text.text);
-    }
-    return texts;
-}
 
 const report::Text *TextStarting(const std::vector<report::Text> &texts, const std::string &start) {
     const auto found = std::find_if(texts.begin(), texts.end(), [&](const report::Text &text) {
