@@ -145,6 +145,22 @@ std::string TickText(double value) {
     return std::string(text, result.ptr);
 }
 
+std::string DecimalText(double value) {
+    const int magnitude =
+        value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::abs(value))));
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                      std::max(0, 3 - magnitude));
+    std::string decimal(text, result.ptr);
+    if (decimal.find('.') != std::string::npos) {
+        decimal.erase(decimal.find_last_not_of('0') + 1);
+        if (decimal.back() == '.') {
+            decimal.pop_back();
+        }
+    }
+    return decimal;
+}
+
 std::string Shown(const std::string &text) {
     std::string shown;
     for (const std::string &character : ShownCharacters(text)) {

@@ -69,6 +69,10 @@ private:
 // program's locale.
 std::string TickText(double value);
 
+// Four significant digits in decimal notation, never with an exponent
+// (0.00007, 2.198, 1250), whatever the program's locale.
+std::string DecimalText(double value);
+
 // Text from the run's context (the simulator's settings, the host name,
 // the device library's file) as a picture shows it: valid UTF-8 with
 // control characters escaped as on the terminal; bytes that are no UTF-8,

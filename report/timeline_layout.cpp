@@ -62,13 +62,13 @@ std::vector<TimelineCall> DrawnCalls(const TimelineLane &lane, const Scale &time
 // A lane's duration scale: logarithmic when its calls' spread asks for it.
 Scale DurationScale(const TimelineLane &lane, double bottom, double top) {
     const double slowest = lane.Times().Max();
-    const Scale byspread = Scale::BySpread(lane.LowestPositiveMs(), slowest, bottom, top);
-    return byspread.Logarithmic() ? byspread
+    const Scale bySpread = Scale::BySpread(lane.LowestPositiveMs(), slowest, bottom, top);
+    return bySpread.Logarithmic() ? bySpread
                                   : Scale::Linear(lane.Times().Min(), slowest, bottom, top);
 }
 
 std::string LaneNote(const TimelineLane &lane, const Scale &durations) {
-    std::string note = "median " + TickText(lane.Times().Spread().medianMs) + " ms, " +
+    std::string note = "median " + DecimalText(lane.Times().Spread().medianMs) + " ms, " +
                        std::to_string(lane.Times().Count()) + " calls";
     if (lane.SlowCallCount() > TimelineLane::kMostSlowCalls) {
         note += "; the slowest " + std::to_string(TimelineLane::kMostSlowCalls) + " of " +
@@ -84,11 +84,11 @@ void LayOutLane(std::vector<Shape> &shapes, const TimelineLane &lane, const Scal
     const double right = kPictureWidth - kRight;
     const Scale durations = DurationScale(lane, plotBottom, plotTop);
 
-    for (const double tick : durations.Ticks(4, 14)) {
+    for (const double tick : durations.Ticks(4, 12)) {
         const double y = durations.At(tick);
         shapes.push_back(Line{{kLeft, y}, {right, y}, kGrid, 1});
         AddText(shapes, {kLeft - 5, y + kMiddleToBaseLine * 10}, TextAnchor::end, 10, kBlack,
-                TickText(tick));
+                DecimalText(tick));
     }
     shapes.push_back(Line{{kLeft, plotTop}, {kLeft, plotBottom}, kBlack, 1});
     shapes.push_back(Line{{kLeft, plotBottom}, {right, plotBottom}, kLaneEdge, 1});

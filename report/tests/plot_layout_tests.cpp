@@ -1,4 +1,5 @@
 #include "report/picture.h"
+#include "report/picture_layout.h"
 #include "report/plot.h"
 #include "report/tests/picture_shapes.h"
 
@@ -91,6 +92,34 @@ TEST(PlotLayoutTest, ChoosesTheAxisByTheSpread) {
     const std::vector<std::string> linear = Texts(report::PlotPictureOf(narrow));
     EXPECT_THAT(linear, testing::Contains("milliseconds"));
     EXPECT_THAT(linear, testing::IsSupersetOf({"0.6", "0.8", "1", "1.2", "1.4"}));
+}
+
+// A logarithmic scale labels each 1, 2 and 5 where there is room, else
+// the powers of ten, or every so many of them; a linear one about as many
+// ticks as asked for.
+TEST(ScaleTest, TicksAsManyAsThereIsRoomFor) {
+    using report::Scale;
+    EXPECT_THAT(Scale::BySpread(0.1, 10, 0, 810).Ticks(8, 20),
+                ElementsAre(0.1, 0.2, 0.5, 1, 2, 5, 10));
+    EXPECT_THAT(Scale::BySpread(1e-4, 100, 80, 0).Ticks(4, 12),
+                ElementsAre(1e-4, 1e-3, 1e-2, 0.1, 1, 10, 100));
+    EXPECT_THAT(Scale::BySpread(1e-6, 1e3, 80, 0).Ticks(4, 12),
+                ElementsAre(1e-6, 1e-4, 1e-2, 1, 100));
+    EXPECT_THAT(Scale::BySpread(0.9, 1.1, 80, 0).Ticks(4, 12), ElementsAre(0.9, 1, 1.1));
+    const Scale upwards = Scale::Linear(0, 1, 80, 0);
+    EXPECT_EQ(upwards.At(0), 80);
+    EXPECT_EQ(upwards.At(-5), 80) << "beyond its end: at it";
+    EXPECT_LT(upwards.At(1), 10);
+}
+
+TEST(DecimalTextTest, FourSignificantDigitsWithoutAnExponent) {
+    const std::pair<double, const char *> cases[] = {
+        {0.00007, "0.00007"}, {2.198, "2.198"}, {1250, "1250"},  {12345.6, "12346"},
+        {0.1, "0.1"},         {0, "0"},         {9.99996, "10"}, {0.000123456, "0.0001235"},
+    };
+    for (const auto &[value, text] : cases) {
+        EXPECT_EQ(report::DecimalText(value), text) << value;
+    }
 }
 
 // Text from the environment reaches the painters as valid UTF-8 with the
