@@ -1,6 +1,6 @@
 // The simulator's settings (number of devices, bus timing, periodic stall,
-// slow drift, injected faults, trace) and how they are read from the environment, with the message
-// for an invalid value.
+// slow drift, injected faults, trace) and how they are read from the
+// environment, with the message for an invalid value.
 #pragma once
 
 #include "device/sim/operation.h"
@@ -79,9 +79,10 @@ struct SettingsReading {
 };
 
 // Reads KORVAN_SIM_DEVICES, KORVAN_SIM_LATENCY, KORVAN_SIM_STALL,
-// KORVAN_SIM_DRIFT, KORVAN_SIM_FAULT and KORVAN_SIM_TRACE. A variable that is not set or empty
-// takes its default; an invalid one takes its default and gets a message naming the variable, the
-// value, the accepted forms and the default used.
+// KORVAN_SIM_DRIFT, KORVAN_SIM_FAULT and KORVAN_SIM_TRACE. A variable that is
+// not set or empty takes its default; an invalid one takes its default and
+// gets a message naming the variable, the value, the accepted forms and the
+// default used.
 SettingsReading ReadSettings(const EnvironmentLookup &lookup);
 
 // The parsers of the single values; empty when the text is not valid.
