@@ -6,6 +6,7 @@
 #include "report/run_context.h"
 #include "report/timeline.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -75,6 +76,7 @@ struct RunDescription {
     unsigned warmup = 0;
     bool perCall = false;
     std::optional<int> deviceIndex;
+    std::optional<std::uint64_t> interleaveSeed;
 };
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
 
