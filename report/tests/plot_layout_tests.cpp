@@ -99,13 +99,22 @@ TEST(PlotLayoutTest, ChoosesTheAxisByTheSpread) {
 // ticks as asked for.
 TEST(ScaleTest, TicksAsManyAsThereIsRoomFor) {
     using report::Scale;
-    EXPECT_THAT(Scale::BySpread(0.1, 10, 0, 810).Ticks(8, 20),
-                ElementsAre(0.1, 0.2, 0.5, 1, 2, 5, 10));
-    EXPECT_THAT(Scale::BySpread(1e-4, 100, 80, 0).Ticks(4, 12),
-                ElementsAre(1e-4, 1e-3, 1e-2, 0.1, 1, 10, 100));
-    EXPECT_THAT(Scale::BySpread(1e-6, 1e3, 80, 0).Ticks(4, 12),
-                ElementsAre(1e-6, 1e-4, 1e-2, 1, 100));
-    EXPECT_THAT(Scale::BySpread(0.9, 1.1, 80, 0).Ticks(4, 12), ElementsAre(0.9, 1, 1.1));
+    // As the picture shows them: the platforms' powers of ten differ in
+    // their last bits.
+    const auto shown = [](const Scale &scale, std::size_t most, double spacing) {
+        std::vector<std::string> texts;
+        for (const double tick : scale.Ticks(most, spacing)) {
+            texts.push_back(report::TickText(tick));
+        }
+        return texts;
+    };
+    EXPECT_THAT(shown(Scale::BySpread(0.1, 10, 0, 810), 8, 20),
+                ElementsAre("0.1", "0.2", "0.5", "1", "2", "5", "10"));
+    EXPECT_THAT(shown(Scale::BySpread(1e-4, 100, 80, 0), 4, 12),
+                ElementsAre("0.0001", "0.001", "0.01", "0.1", "1", "10", "100"));
+    EXPECT_THAT(shown(Scale::BySpread(1e-6, 1e3, 80, 0), 4, 12),
+                ElementsAre("1e-06", "0.0001", "0.01", "1", "100"));
+    EXPECT_THAT(shown(Scale::BySpread(0.9, 1.1, 80, 0), 4, 12), ElementsAre("0.9", "1", "1.1"));
     const Scale upwards = Scale::Linear(0, 1, 80, 0);
     EXPECT_EQ(upwards.At(0), 80);
     EXPECT_EQ(upwards.At(-5), 80) << "beyond its end: at it";
