@@ -6,7 +6,9 @@
 #include "device/library.h"
 #include "platform/decimal_separator.h"
 #include "platform/terminal.h"
+#include "report/pass_timeline.h"
 #include "report/run_context.h"
+#include "report/stall_finder.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
 
@@ -155,7 +157,17 @@ int Run(const cli::Options &options, std::string_view executable) {
             return UsageError(error.what());
         }
     }
-    const speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
+    speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
+    // With per-call times, each test's slow calls are kept as it finishes,
+    // for the lines on slow calls at a steady interval after the runs.
+    report::PassTimeline timeline;
+    report::StallFinder stalls;
+    unsigned runNumber = 1;
+    if (options.perCall) {
+        runOptions.afterTest = [&](const speedtest::TestResult &test) {
+            stalls.Add(timeline.Place(runNumber, test));
+        };
+    }
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
     const cli::Progress progress = ProgressOnStandardError();
@@ -177,6 +189,7 @@ int Run(const cli::Options &options, std::string_view executable) {
                     ? ""
                     : "run " + std::to_string(run) + "/" + std::to_string(options.repeat) + ", ";
             cli::StandardOutputSink sink(lines, progress, testCount, runLabel);
+            runNumber = static_cast<unsigned>(run);
             speedtest::RunResult result = RunOnce(settings, runOptions, sink);
             const bool completed = result.end == speedtest::RunEnd::completed;
             // The pass times live on pooled; letting each run's go keeps
@@ -200,6 +213,13 @@ int Run(const cli::Options &options, std::string_view executable) {
                 text += line + "\n";
             }
             lines.Write(text);
+        }
+        if (status == kCompleted) {
+            const std::string text =
+                report::StallText(stalls.Patterns(), platform::UserDecimalSeparator());
+            if (!text.empty()) {
+                lines.Write(text);
+            }
         }
     } catch (const cli::OutputError &) {
         return LinesError(lines);
