@@ -99,6 +99,9 @@ std::optional<Period> PeriodOf(std::span<const double> startsMs,
 
 void StallFinder::Add(const PlacedPasses &placed) {
     SlowCalls &calls = tests_[speedtest::IndexOf(placed.id)];
+    if (calls.startsMs.size() >= kKeptPerTest) {
+        return;
+    }
     const double slowerThanMs = kSlowFactor * placed.medianMs;
     bool loopBegun = false;
     placed.ForEachPass([&](std::size_t, double startMs, double durationMs) {
@@ -159,7 +162,7 @@ std::string ThreeSignificantDigits(double value, std::string_view decimalSeparat
         return digits + std::string(static_cast<std::size_t>(exponent - 2), '0');
     }
     if (exponent >= 0) {
-        const auto whole = static_cast<std::size_t>(exponent + 1);
+        const std::size_t whole = exponent == 0 ? 1 : 2; // digits before the separator
         return digits.substr(0, whole) + std::string(decimalSeparator) + digits.substr(whole);
     }
     return "0" + std::string(decimalSeparator) +
