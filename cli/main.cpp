@@ -2,6 +2,7 @@
 // performs it, with the result lines on standard output.
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/run_order.h"
 #include "cli/summary.h"
 #include "device/library.h"
 #include "platform/decimal_separator.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -101,9 +103,10 @@ bool AnyTestFinished(const std::vector<speedtest::RunResult> &results) {
 int FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
                   const speedtest::TRunSettings &settings,
                   const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
-                  cli::LineStream &lines, int status, std::string_view executable) {
+                  std::optional<std::uint64_t> seed, cli::LineStream &lines, int status,
+                  std::string_view executable) {
     const report::RunContext context = report::ContextOfThisRun(
-        {settings, options.repeat, options.warmupPasses, options.perCall, options.device},
+        {settings, options.repeat, options.warmupPasses, options.perCall, options.device, seed},
         executable);
     const report::OutputsDone done = report::WriteOutputs(
         options.outputs, baseline, context, results,
@@ -181,9 +184,20 @@ int Run(const cli::Options &options, std::string_view executable) {
     // follows the runs.
     std::vector<speedtest::RunResult> results;
     cli::PooledPasses pooled;
+    // Interleaved, each run takes the next of the seed's orders; the seed
+    // is said first, so that any run can be had again.
+    std::optional<std::uint64_t> seed;
+    if (options.interleave) {
+        seed = options.seed ? *options.seed : cli::RandomSeed();
+        cli::WriteError(std::string(kProgram) + ": " + cli::SeedLine(*seed));
+    }
+    cli::ShuffledOrders orders(seed.value_or(0));
     int status = kCompleted;
     try {
         for (std::size_t run = 1; run <= options.repeat; ++run) {
+            if (seed) {
+                runOptions.order = orders.Next(settings);
+            }
             const std::string runLabel =
                 options.repeat == 1
                     ? ""
@@ -238,7 +252,8 @@ int Run(const cli::Options &options, std::string_view executable) {
         }
         return lines.Failure() ? LinesError(lines) : status;
     }
-    return FinishOutputs(options, baseline, settings, results, pooled, lines, status, executable);
+    return FinishOutputs(options, baseline, settings, results, pooled, seed, lines, status,
+                         executable);
 }
 
 // --help, --version and --list: their text on standard output.

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/run_order.h"
 #include "platform/quoted.h"
 #include "report/plot.h"
 #include "report/setting_words.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace cli {
@@ -202,6 +204,16 @@ std::optional<UsageError> SetFailIfSlower(std::string_view name, std::string_vie
     return std::nullopt;
 }
 
+std::optional<UsageError> SetSeed(std::string_view name, std::string_view value, Options &options) {
+    const std::optional<std::uint64_t> seed = SeedFromText(value);
+    if (!seed) {
+        return UsageError{"invalid " + std::string(name) + " value " + Quoted(value) + " (0 to " +
+                          std::to_string(std::numeric_limits<std::uint64_t>::max()) + ")"};
+    }
+    options.seed = *seed;
+    return std::nullopt;
+}
+
 std::string PlotHelp() {
     return "a picture of each test's per-call times (with\n"
            "--per-call) or per-run averages, .svg or .png";
@@ -274,6 +286,16 @@ const std::vector<OptionRow> &OptionTable() {
                      "with 2 or more a summary per test: the median,\n"
                      "min and max of the runs' averages (and with\n"
                      "--per-call, the per-call figures of all passes)"},
+            {.name = "--interleave",
+             .apply = SetFlag(&Options::interleave),
+             .help = "with --repeat: each run takes its tests in a fresh\n"
+                     "shuffled order (the seed is said on standard error)"},
+            {.name = "--seed",
+             .valueName = "N",
+             .apply = SetSeed,
+             .help = "with --interleave: the orders of seed N\n"
+                     "(0 to 2^64-1), the same on every machine;\n"
+                     "default a random seed"},
             {.name = "--device",
              .valueName = "INDEX",
              .apply = SetNumber(&Options::device, "index", kDeviceRange),
@@ -398,6 +420,12 @@ bool IsOptionLike(std::string_view argument) {
 std::optional<UsageError> CheckTogether(const Options &options) {
     if (options.allTests && !options.tests.empty()) {
         return UsageError{"options --all and --test cannot be combined"};
+    }
+    if (options.interleave && options.repeat < 2) {
+        return UsageError{"--interleave needs --repeat 2 or more"};
+    }
+    if (options.seed && !options.interleave) {
+        return UsageError{"--seed needs --interleave"};
     }
     if (options.outputs.failIfSlowerPercent && !options.outputs.compare) {
         return UsageError{"--fail-if-slower needs --compare"};

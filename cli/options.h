@@ -27,6 +27,8 @@ struct Options {
     bool perCall = false;
     std::uint16_t warmupPasses = 0;
     std::uint16_t repeat = 1;           // runs, back to back
+    bool interleave = false;            // each run's tests in a fresh shuffled order
+    std::optional<std::uint64_t> seed;  // of the orders; none: a random one
     std::optional<std::int32_t> device; // the index to resolve instead of the only device
     report::OutputOptions outputs;      // exports, comparison and plot after the runs
 };

@@ -83,6 +83,9 @@ Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResu
     if (context.deviceIndex) {
         json["device_index"] = *context.deviceIndex;
     }
+    if (context.interleaveSeed) {
+        json["interleave_seed"] = *context.interleaveSeed;
+    }
     Json ends = Json::array();
     for (const speedtest::RunResult &run : runs) {
         ends.push_back(RunEndName(run.end));

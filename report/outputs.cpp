@@ -151,6 +151,7 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
     context.warmup = run.warmup;
     context.perCall = run.perCall;
     context.deviceIndex = run.deviceIndex;
+    context.interleaveSeed = run.interleaveSeed;
     return context;
 }
 

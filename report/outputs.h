@@ -5,6 +5,7 @@
 #include "report/plot.h"
 #include "report/run_context.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -70,6 +71,7 @@ struct RunDescription {
     unsigned warmup = 0;
     bool perCall = false;
     std::optional<int> deviceIndex;
+    std::optional<std::uint64_t> interleaveSeed;
 };
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
 

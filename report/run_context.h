@@ -2,6 +2,7 @@
 
 #include "speedtest/types.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,8 @@ struct RunContext {
     unsigned warmup = 0;
     bool perCall = false;
     std::optional<int> deviceIndex; // the chosen index, if not the only device
+    // The seed of the runs' shuffled orders, when they were interleaved.
+    std::optional<std::uint64_t> interleaveSeed;
 };
 
 } // namespace report

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -90,6 +91,19 @@ TEST(ParseOptions, OptionsBeyondTheWindowsRunReachTheRunOptions) {
     EXPECT_EQ(runOptions.warmupPasses, 65535);
     EXPECT_EQ(runOptions.device, 31);
     EXPECT_EQ(cli::RunOptionsFrom(Parsed({"--device", "0"})).device, 0);
+}
+
+TEST(ParseOptions, InterleaveTakesASeedOfUpTo2To64Minus1) {
+    const Options plain = Parsed({"--repeat", "2"});
+    EXPECT_FALSE(plain.interleave);
+    EXPECT_TRUE(cli::RunOptionsFrom(plain).order.empty()) << "catalogue order, as the window's";
+
+    const Options interleaved = Parsed({"--repeat", "2", "--interleave"});
+    EXPECT_TRUE(interleaved.interleave);
+    EXPECT_EQ(interleaved.seed, std::nullopt) << "a random seed";
+    EXPECT_EQ(Parsed({"--interleave", "--seed", "0", "--repeat=2"}).seed, 0U);
+    EXPECT_EQ(Parsed({"--repeat=3", "--seed=18446744073709551615", "--interleave"}).seed,
+              std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(ParseOptions, LoopTextIsConvertedOnlyForARun) {
@@ -210,6 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--repeat=0"}, "invalid --repeat count '0' (1 to 10000)"},
         UsageCase{{"--repeat", "10001"}, "invalid --repeat count '10001' (1 to 10000)"},
         UsageCase{{"--device", "+1"}, "invalid --device index '+1' (0 to 31)"},
+        UsageCase{{"--seed", "18446744073709551616", "--interleave", "--repeat", "2"},
+                  "invalid --seed value '18446744073709551616' (0 to 18446744073709551615)"},
+        UsageCase{{"--seed", "-1"}, "invalid --seed value '-1' (0 to 18446744073709551615)"},
+        UsageCase{{"--seed=0x10"}, "invalid --seed value '0x10' (0 to 18446744073709551615)"},
+        UsageCase{{"--seed="}, "invalid --seed value '' (0 to 18446744073709551615)"},
+        UsageCase{{"--interleave=1"}, "option --interleave takes no value"},
         // The options of the results take no empty value, and a percentage
         // with a full stop.
         UsageCase{{"--export-json="}, "option --export-json needs a value"},
@@ -231,6 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--all", "--test", "cbC3Scan"}, "options --all and --test cannot be combined"},
         UsageCase{{"--test=cbC3Scan", "--all"}, "options --all and --test cannot be combined"},
         UsageCase{{"--fail-if-slower", "5"}, "--fail-if-slower needs --compare"},
+        UsageCase{{"--interleave"}, "--interleave needs --repeat 2 or more"},
+        UsageCase{{"--interleave", "--repeat", "2", "--repeat", "1"},
+                  "--interleave needs --repeat 2 or more"},
+        UsageCase{{"--seed", "7", "--repeat", "2"}, "--seed needs --interleave"},
         UsageCase{{"--export-json", "."}, "--export-json file '.' is a folder"},
         UsageCase{{"--export-json", "same.out", "--export-csv", "./same.out"},
                   "--export-json and --export-csv name the same file 'same.out' (as './same.out')"},

@@ -13,7 +13,7 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-constexpr std::uint64_t kMaxFixedMicroseconds = 10'000'000; // 10 s per transfer
+constexpr std::uint64_t kMaxTimeMicroseconds = 10'000'000; // 10000ms
 
 // A whole decimal number of digits only (no sign, no blanks).
 std::optional<std::uint64_t> ParseWhole(std::string_view text) {
@@ -32,6 +32,27 @@ std::optional<std::uint64_t> ParseWhole(std::string_view text) {
         value = value * 10 + digit;
     }
     return value;
+}
+
+// A time as a whole number followed by us or ms, at most 10000ms.
+std::optional<nanoseconds> ParseTime(std::string_view text) {
+    if (text.size() < 3) {
+        return std::nullopt;
+    }
+    const std::string_view unit = text.substr(text.size() - 2);
+    std::uint64_t scale = 0;
+    if (unit == "us") {
+        scale = 1;
+    } else if (unit == "ms") {
+        scale = 1000;
+    } else {
+        return std::nullopt;
+    }
+    const auto amount = ParseWhole(text.substr(0, text.size() - 2));
+    if (!amount || *amount > kMaxTimeMicroseconds / scale) {
+        return std::nullopt;
+    }
+    return microseconds(static_cast<std::int64_t>(*amount * scale));
 }
 
 std::string AllOperationNames() {
@@ -96,23 +117,38 @@ std::optional<Latency> ParseLatency(std::string_view text) {
     if (text == "none") {
         return Latency::NoTime();
     }
-    if (text.size() < 3) {
+    if (const auto perTransfer = ParseTime(text)) {
+        return Latency::Fixed(*perTransfer);
+    }
+    return std::nullopt;
+}
+
+std::optional<Stall> ParseStall(std::string_view text) {
+    constexpr std::string_view kEvery = "every:";
+    constexpr std::string_view kFor = ",for:";
+    const std::size_t comma = text.find(',');
+    if (!text.starts_with(kEvery) || comma == std::string_view::npos ||
+        text.substr(comma, kFor.size()) != kFor) {
         return std::nullopt;
     }
-    const std::string_view unit = text.substr(text.size() - 2);
-    std::uint64_t scale = 0;
-    if (unit == "us") {
-        scale = 1;
-    } else if (unit == "ms") {
-        scale = 1000;
-    } else {
+    const auto every = ParseTime(text.substr(kEvery.size(), comma - kEvery.size()));
+    const auto length = ParseTime(text.substr(comma + kFor.size()));
+    if (!every || !length || *length <= nanoseconds(0) || *length >= *every) {
         return std::nullopt;
     }
-    const auto amount = ParseWhole(text.substr(0, text.size() - 2));
-    if (!amount || *amount > kMaxFixedMicroseconds / scale) {
+    return Stall{*every, *length};
+}
+
+std::optional<std::uint32_t> ParseDrift(std::string_view text) {
+    constexpr std::string_view kUnit = "%/min";
+    if (!text.ends_with(kUnit)) {
         return std::nullopt;
     }
-    return Latency::Fixed(microseconds(static_cast<std::int64_t>(*amount * scale)));
+    const auto percent = ParseWhole(text.substr(0, text.size() - kUnit.size()));
+    if (!percent || *percent > kMaxDriftPercentPerMinute) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*percent);
 }
 
 std::optional<std::vector<Fault>> ParseFaults(std::string_view text, std::string *badItem) {
@@ -187,6 +223,29 @@ SettingsReading ReadSettings(const EnvironmentLookup &lookup) {
                 "usb-high-speed, usb-full-speed, none, or a fixed time per transfer as a whole "
                 "number followed by us or ms (such as 250us or 2ms, at most 10000ms)",
                 "usb-high-speed"));
+        }
+    }
+    if (const auto text = valueOf("KORVAN_SIM_STALL")) {
+        if (const auto stall = ParseStall(*text)) {
+            reading.settings.stall = *stall;
+        } else {
+            reading.messages.push_back(Message(
+                "KORVAN_SIM_STALL", *text, "",
+                "every:P,for:D, no blanks (the device does not respond for D at the start of "
+                "every period P from the first call), P and D each a whole number followed by us "
+                "or ms, D above 0 and below P, P at most 10000ms (such as every:16ms,for:2ms)",
+                "no stall"));
+        }
+    }
+    if (const auto text = valueOf("KORVAN_SIM_DRIFT")) {
+        if (const auto drift = ParseDrift(*text)) {
+            reading.settings.driftPercentPerMinute = *drift;
+        } else {
+            reading.messages.push_back(Message(
+                "KORVAN_SIM_DRIFT", *text, "",
+                "N%/min (each call takes longer by N% of its time per minute since the first "
+                "call), N a whole number from 0 to 1000 (such as 5%/min)",
+                "0%/min, no drift"));
         }
     }
     if (const auto text = valueOf("KORVAN_SIM_FAULT")) {

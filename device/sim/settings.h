@@ -1,6 +1,6 @@
-// The simulator's settings (number of devices, bus timing, injected faults,
-// trace) and how they are read from the environment, with the message for
-// an invalid value.
+// The simulator's settings (number of devices, bus timing, periodic stall,
+// slow drift, injected faults, trace) and how they are read from the
+// environment, with the message for an invalid value.
 #pragma once
 
 #include "device/sim/operation.h"
@@ -34,6 +34,16 @@ struct Latency {
     bool operator==(const Latency &) const = default;
 };
 
+// Windows in which the device does not respond: [k*every, k*every + length)
+// from the library's first call, k = 0, 1, ... A transfer that would
+// complete inside one completes at its end instead.
+struct Stall {
+    std::chrono::nanoseconds every{0}; // 0: no stall
+    std::chrono::nanoseconds length{0};
+
+    bool operator==(const Stall &) const = default;
+};
+
 // One entry of KORVAN_SIM_FAULT.
 struct Fault {
     // The operation whose call fails; empty for `unplug`.
@@ -46,10 +56,15 @@ struct Fault {
 
 inline constexpr int kDefaultDevices = 1;
 inline constexpr int kMaxDevices = 32; // indices 0 to 31
+inline constexpr std::uint32_t kMaxDriftPercentPerMinute = 1000;
 
 struct Settings {
     int devices = kDefaultDevices;
     Latency latency = Latency::UsbHighSpeed();
+    Stall stall;
+    // Each call takes longer by this percentage of its transfers' time per
+    // minute since the library's first call.
+    std::uint32_t driftPercentPerMinute = 0;
     std::vector<Fault> faults;
     bool trace = false;
 };
@@ -63,15 +78,18 @@ struct SettingsReading {
     std::vector<std::string> messages;
 };
 
-// Reads KORVAN_SIM_DEVICES, KORVAN_SIM_LATENCY, KORVAN_SIM_FAULT and
-// KORVAN_SIM_TRACE. A variable that is not set or empty takes its default;
-// an invalid one takes its default and gets a message naming the variable,
-// the value, the accepted forms and the default used.
+// Reads KORVAN_SIM_DEVICES, KORVAN_SIM_LATENCY, KORVAN_SIM_STALL,
+// KORVAN_SIM_DRIFT, KORVAN_SIM_FAULT and KORVAN_SIM_TRACE. A variable that is
+// not set or empty takes its default; an invalid one takes its default and
+// gets a message naming the variable, the value, the accepted forms and the
+// default used.
 SettingsReading ReadSettings(const EnvironmentLookup &lookup);
 
 // The parsers of the single values; empty when the text is not valid.
 std::optional<int> ParseDevices(std::string_view text);
 std::optional<Latency> ParseLatency(std::string_view text);
+std::optional<Stall> ParseStall(std::string_view text);
+std::optional<std::uint32_t> ParseDrift(std::string_view text);
 // `badItem`, when given, receives the first item that is not valid.
 std::optional<std::vector<Fault>> ParseFaults(std::string_view text,
                                               std::string *badItem = nullptr);

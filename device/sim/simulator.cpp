@@ -7,6 +7,7 @@
 #include "device/sim/trace_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -38,7 +39,8 @@ constexpr microseconds kVendorRequest{10};
 struct Simulator::Call {
     Operation operation;
     nanoseconds start;
-    nanoseconds end; // when the call's transfers are complete
+    nanoseconds end;     // when the call's transfers are complete
+    nanoseconds stalled; // of that, the time the transfers waited out a stall
     bool faulted;
     std::string args;
 };
@@ -78,7 +80,7 @@ std::uint32_t Simulator::ServeOnDevice(Operation operation, std::int32_t device,
 
 Simulator::Call Simulator::Begin(Operation operation) {
     const nanoseconds now = clock_.Now();
-    Call call{operation, now, now, false, {}};
+    Call call{operation, now, now, nanoseconds(0), false, {}};
     const std::uint64_t number = ++calls_[static_cast<std::size_t>(operation)];
     ++totalCalls_;
     if (!unplugged_ && faults_.Unplugged(totalCalls_)) {
@@ -95,28 +97,63 @@ void Simulator::Finish(const Call &call, std::int64_t result) {
     if (trace_) {
         trace_(TraceLine(OperationName(call.operation), call.args, result));
     }
-    if (call.end > call.start) {
-        clock_.WaitUntil(call.end);
+    const nanoseconds drift = Drift(call);
+    drifted_ += drift;
+    const nanoseconds end = call.end + drift;
+    if (end > call.start) {
+        clock_.WaitUntil(end);
     }
 }
 
 void Simulator::AddTransfer(Call &call, nanoseconds processing) const {
+    const nanoseconds completes = TransferEnd(call.end, processing);
+    call.end = AfterStall(completes);
+    call.stalled += call.end - completes;
+}
+
+nanoseconds Simulator::TransferEnd(nanoseconds start, nanoseconds processing) const {
     const Latency &latency = settings_.latency;
     switch (latency.kind) {
     case Latency::Kind::none:
-        return;
+        break;
     case Latency::Kind::fixedPerTransfer:
-        call.end += latency.period;
-        return;
+        return start + latency.period;
     case Latency::Kind::busFrames: {
+        // The frames lag by the drift so far, so that the wait for the next
+        // frame does not take a call's drift back.
+        const nanoseconds firstFrame = epoch_ + drifted_;
         const std::int64_t ready =
-            std::max<std::int64_t>((call.end + processing - epoch_).count(), 0);
+            std::max<std::int64_t>((start + processing - firstFrame).count(), 0);
         const std::int64_t period = latency.period.count();
         const std::int64_t frames = (ready + period - 1) / period;
-        call.end = epoch_ + nanoseconds(frames * period);
-        return;
+        return firstFrame + nanoseconds(frames * period);
     }
     }
+    return start;
+}
+
+nanoseconds Simulator::AfterStall(nanoseconds completes) const {
+    const Stall &stall = settings_.stall;
+    if (stall.every <= nanoseconds(0)) {
+        return completes;
+    }
+    const nanoseconds intoPeriod = std::max(completes - epoch_, nanoseconds(0)) % stall.every;
+    return intoPeriod < stall.length ? completes + (stall.length - intoPeriod) : completes;
+}
+
+nanoseconds Simulator::Drift(const Call &call) const {
+    if (settings_.driftPercentPerMinute == 0) {
+        return nanoseconds(0);
+    }
+    // In floating point: the product of the three overflows 64 bits within
+    // hours. Capped well below where the conversion back would overflow.
+    constexpr double kMaxDriftNanoseconds = 1e15; // about 11.6 days
+    const auto transfers = static_cast<double>((call.end - call.start - call.stalled).count());
+    const double minutes =
+        std::chrono::duration<double, std::ratio<60>>(call.start - epoch_).count();
+    const double drift =
+        transfers * static_cast<double>(settings_.driftPercentPerMinute) / 100.0 * minutes;
+    return nanoseconds(std::llround(std::min(drift, kMaxDriftNanoseconds)));
 }
 
 // ---- The devices on the bus ----

@@ -79,8 +79,22 @@ private:
     std::uint32_t ServeOnDevice(Operation operation, std::int32_t device, const Args &args,
                                 const Body &body);
     Call Begin(Operation operation);
+    // Writes the trace line, then waits until the call's transfers are
+    // complete and its drift has passed; the bus frames after it lag by that
+    // drift too.
     void Finish(const Call &call, std::int64_t result);
+    // One transfer after the call's others: the call then ends when it
+    // completes, at the latency profile's time or after a stall.
     void AddTransfer(Call &call, std::chrono::nanoseconds processing) const;
+    // When a transfer that starts at `start` completes on the latency profile.
+    std::chrono::nanoseconds TransferEnd(std::chrono::nanoseconds start,
+                                         std::chrono::nanoseconds processing) const;
+    // When a transfer that would complete at `completes` does: at the end of
+    // the stall window it falls in, if any.
+    std::chrono::nanoseconds AfterStall(std::chrono::nanoseconds completes) const;
+    // The time added after the call's transfers: its transfers' own time (no
+    // stall) times the drift rate times the minutes since the first call.
+    std::chrono::nanoseconds Drift(const Call &call) const;
     void Enumerate(Call &call);
     void Unplug();
     // The open index that `device` stands for (an index, or ONLY_DEVICE for
@@ -90,7 +104,9 @@ private:
     const Settings settings_;
     Clock &clock_;
     const TraceSink trace_;
-    const std::chrono::nanoseconds epoch_; // a bus frame boundary
+    // The library's first call: a bus frame boundary, the start of a stall
+    // window and time 0 of the drift.
+    const std::chrono::nanoseconds epoch_;
 
     mutable std::mutex mutex_;
     FaultPlan faults_;
@@ -100,6 +116,8 @@ private:
     std::array<bool, kMaxDevices> open_{};
     std::array<std::uint64_t, kOperationCount> calls_{};
     std::uint64_t totalCalls_ = 0;
+    // The drift of all calls so far; the bus frames lag by it.
+    std::chrono::nanoseconds drifted_{0};
 };
 
 } // namespace korvan_sim

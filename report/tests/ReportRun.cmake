@@ -19,6 +19,11 @@
 #                       (a file such as /dev/full, "closed", or "broken-pipe":
 #                       a pipe whose reader is gone); AFTER: NAME=REGEX that each file's
 #                       whole contents must match, or NAME! for no such file
+#     interleaved       two runs with ARGS, --interleave and --seed SEED, each
+#                       with --export-json, then one with ARGS alone: the
+#                       first two must take their tests in the same order,
+#                       the third in another, all three the same tests; the
+#                       seed is said on standard error and in each export
 #     compare_py        two exports with --repeat, the second comparing with the
 #                       first; PYTHON runs COMPARE_PY on both and its p-values
 #                       must be the runner's
@@ -103,6 +108,39 @@ elseif(SCENARIO STREQUAL "plot")
     expect_run(run 0 STATUS_ONLY)
     check_program(${CHECK_PLOT} ${WORK}/${plot} ${NAMES})
   endforeach()
+
+elseif(SCENARIO STREQUAL "interleaved")
+  foreach(name first second)
+    run_runner(${name} "${ARGS}|--interleave|--seed|${SEED}|--export-json|${name}.json" "${ENV}")
+    expect_run(${name} 0 STATUS_ONLY)
+    set(said "ostrel-speedtest-cli: interleaved, seed ${SEED} \\(--seed ${SEED} gives the same orders\\)\n")
+    if(NOT ${name}_err MATCHES "^${said}$")
+      message(FATAL_ERROR "standard error does not say the seed once:\n${${name}_err}")
+    endif()
+    file(READ ${WORK}/${name}.json exported)
+    string(JSON seed ERROR_VARIABLE no_seed GET "${exported}" context interleave_seed)
+    if(NOT seed STREQUAL SEED)
+      message(FATAL_ERROR "${name}.json's context holds no seed ${SEED}: ${seed}${no_seed}")
+    endif()
+    string(REGEX MATCHALL "Starting [^\n]*" ${name}_order "${${name}_out}")
+  endforeach()
+  run_runner(plain "${ARGS}" "${ENV}")
+  expect_run(plain 0 STATUS_ONLY)
+  string(REGEX MATCHALL "Starting [^\n]*" plain_order "${plain_out}")
+  list(JOIN first_order "\n" first_text)
+  if(NOT first_order STREQUAL second_order)
+    list(JOIN second_order "\n" second_text)
+    message(FATAL_ERROR "seed ${SEED} gave two orders:\n${first_text}\n--- and ---\n${second_text}")
+  endif()
+  if(first_order STREQUAL plain_order)
+    message(FATAL_ERROR "the interleaved runs took catalogue order:\n${first_text}")
+  endif()
+  list(SORT first_order)
+  list(SORT plain_order)
+  if(NOT first_order STREQUAL plain_order)
+    message(FATAL_ERROR "the interleaved runs did not run the tests the plain runs did")
+  endif()
+  message(STATUS "seed ${SEED}:\n${first_text}")
 
 elseif(SCENARIO STREQUAL "compare_py")
   execute_process(COMMAND ${PYTHON} -c "import scipy, numpy" RESULT_VARIABLE no_scipy

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -110,6 +111,39 @@ void Expect(bool holds, const std::string &what) {
     }
 }
 
+// Each test's aggregates are of its own entries, wherever they stand among
+// the others': its mean is the mean of its real times, its repetitions
+// their number; its entries' repetition indexes rise.
+void CheckAggregates(const json &benchmarks, const std::vector<json> &iterations) {
+    std::map<std::string, std::vector<double>> realTimes;
+    std::map<std::string, std::size_t> lastIndex;
+    for (const json &entry : iterations) {
+        const std::string name = entry["run_name"].get<std::string>();
+        const auto index = entry["repetition_index"].get<std::size_t>();
+        Expect(!lastIndex.contains(name) || lastIndex[name] < index,
+               name + ": repetition index " + std::to_string(index) + " after a later one");
+        lastIndex[name] = index;
+        realTimes[name].push_back(entry["real_time"].get<double>());
+    }
+    for (const json &entry : benchmarks) {
+        if (entry["run_type"] != "aggregate" || entry["aggregate_name"] != "mean") {
+            continue;
+        }
+        const std::string name = entry["run_name"].get<std::string>();
+        const std::vector<double> &times = realTimes[name];
+        Expect(entry["repetitions"].get<std::size_t>() == times.size(),
+               name + ": aggregate of " + std::to_string(times.size()) + " entries");
+        double sum = 0;
+        for (const double time : times) {
+            sum += time;
+        }
+        const double mean = times.empty() ? 0 : sum / static_cast<double>(times.size());
+        const double exported = entry["real_time"].get<double>();
+        Expect(std::fabs(exported - mean) <= 1e-9 * std::fabs(mean),
+               name + ": mean " + NumberText(exported) + ", its entries' " + NumberText(mean));
+    }
+}
+
 } // namespace
 
 int Check(int argc, char **argv) {
@@ -174,6 +208,7 @@ int Check(int argc, char **argv) {
         }
     }
     Expect(!std::getline(csv, row), "no CSV rows beyond the results");
+    CheckAggregates(exported["benchmarks"], iterations);
     if (failures == 0) {
         std::printf("%zu results agree with the lines\n", lines.size());
     }

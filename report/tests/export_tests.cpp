@@ -6,6 +6,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -72,6 +75,30 @@ TEST(JsonExportTest, HoldsTheContextOfTheRun) {
     EXPECT_EQ(context["per_call"], true);
     EXPECT_EQ(context["run_ends"], json({"completed", "completed"}));
     EXPECT_FALSE(context.contains("device_index"));
+    EXPECT_FALSE(context.contains("interleave_seed")) << "the runs took catalogue order";
+}
+
+// Interleaved runs take their tests in different orders: the entries follow
+// each run's, the aggregates are each test's own, and the context holds the
+// seed that gives the orders again, in full.
+TEST(JsonExportTest, InterleavedRunsKeepEachTestsFiguresAndTheSeed) {
+    report::RunContext context = Context(2);
+    context.interleaveSeed = std::numeric_limits<std::uint64_t>::max();
+    std::vector<RunResult> runs = TwoRuns();
+    std::swap(runs[1].tests[0], runs[1].tests[1]);
+    const json exported = json::parse(report::JsonExport(context, runs));
+    EXPECT_EQ(exported["context"]["interleave_seed"].get<std::uint64_t>(),
+              std::numeric_limits<std::uint64_t>::max());
+    const json &benchmarks = exported["benchmarks"];
+    EXPECT_THAT(Names(benchmarks),
+                ElementsAre("cbDACDirect1", "cbC3Scan", "cbC3Scan", "cbC3Scan_mean",
+                            "cbC3Scan_median", "cbC3Scan_stddev", "cbC3Scan_cv", "cbDACDirect1",
+                            "cbDACDirect1_mean", "cbDACDirect1_median", "cbDACDirect1_stddev",
+                            "cbDACDirect1_cv"));
+    EXPECT_EQ(benchmarks[2]["repetition_index"], 1);
+    EXPECT_DOUBLE_EQ(benchmarks[3]["real_time"].get<double>(), 1500.0);
+    EXPECT_EQ(benchmarks[7]["repetition_index"], 1);
+    EXPECT_DOUBLE_EQ(benchmarks[8]["real_time"].get<double>(), 250.0);
 }
 
 TEST(JsonExportTest, WritesOneEntryPerTestPerRunAndTheAggregatesAfterEachTestsLastRun) {

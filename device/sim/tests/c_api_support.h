@@ -3,8 +3,11 @@
 
 #include "device/korvan.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace korvan_sim_test {
 
@@ -25,6 +28,13 @@ inline std::int32_t FindTheDevice() {
     }
     GetDevices();
     return ResolveDeviceIndex(ONLY_DEVICE);
+}
+
+// The middle value (the upper of the two middle ones for an even count).
+template <class Value> Value Median(std::vector<Value> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 } // namespace korvan_sim_test

@@ -856,6 +856,223 @@ TEST(Timing, ALoopOfCallsTakesWholeFrames) {
     EXPECT_EQ(s.clock.now - start, milliseconds(125));
 }
 
+// ---- Stall and drift ----
+
+constexpr nanoseconds kEpoch(1'000'000'007); // Sim's start: the library's first call
+
+Settings WithStall(Latency latency, nanoseconds every, nanoseconds length) {
+    Settings settings = With(1, latency);
+    settings.stall = {every, length};
+    return settings;
+}
+
+// The time `call` takes when it starts `at` after the library's first call
+// (GetDevices, made then).
+nanoseconds TimeAt(Settings settings, nanoseconds at, const SimCall &call) {
+    Sim s(std::move(settings), false, kEpoch);
+    s.sim.GetDevices();
+    EXPECT_LE(s.clock.now, kEpoch + at) << "the first call ended after the one to time starts";
+    s.clock.now = kEpoch + at;
+    call(s.sim);
+    return s.clock.now - (kEpoch + at);
+}
+
+void Dac(Simulator &sim) {
+    sim.DacDirect(ONLY_DEVICE, 0, 0);
+}
+
+TEST(Stall, ATransferThatWouldCompleteInAWindowCompletesAtItsEnd) {
+    // Windows [k*16ms, k*16ms + 2ms); a 250 us transfer started so that it
+    // would complete at `completes`.
+    struct Case {
+        const char *what;
+        nanoseconds completes;
+        nanoseconds completesInstead;
+    };
+    const std::vector<Case> cases = {
+        {"just before a window", milliseconds(16) - nanoseconds(1),
+         milliseconds(16) - nanoseconds(1)},
+        {"at a window's start", milliseconds(16), milliseconds(18)},
+        {"inside a window", milliseconds(17), milliseconds(18)},
+        {"just before a window's end", milliseconds(18) - nanoseconds(1), milliseconds(18)},
+        {"at a window's end", milliseconds(18), milliseconds(18)},
+        {"between windows", milliseconds(30), milliseconds(30)},
+        {"in a later window", milliseconds(16 * 1000 + 1), milliseconds(16 * 1000 + 2)},
+    };
+    const Settings settings =
+        WithStall(Latency::Fixed(microseconds(250)), milliseconds(16), milliseconds(2));
+    for (const Case &c : cases) {
+        const nanoseconds start = c.completes - microseconds(250);
+        EXPECT_EQ(TimeAt(settings, start, Dac), c.completesInstead - start) << c.what;
+    }
+}
+
+TEST(Stall, EachTransferOfACallWaitsOutItsOwnWindow) {
+    // A scan's two transfers of 1 ms, started 1.5 ms before a window: the
+    // first completes before it, the second would complete inside it, so it
+    // completes at its end.
+    const auto scan = [](Simulator &sim) {
+        std::array<double, 16> volts{};
+        sim.AdcGetScanV(ONLY_DEVICE, volts.data());
+    };
+    const Settings settings =
+        WithStall(Latency::Fixed(milliseconds(1)), milliseconds(16), milliseconds(2));
+    EXPECT_EQ(TimeAt(settings, microseconds(14'500), scan), microseconds(3'500));
+    EXPECT_EQ(TimeAt(settings, microseconds(13'000), scan), milliseconds(2)) << "no window";
+}
+
+// The durations of a tight loop of DACDirect calls, `ownTime` of the
+// caller's own before each, from 1 ms after the first call to `until`.
+struct Loop {
+    std::vector<nanoseconds> durations;
+    std::vector<nanoseconds> ends; // since the first call
+};
+
+Loop TightLoop(Settings settings, nanoseconds ownTime, nanoseconds until) {
+    Sim s(std::move(settings), false, kEpoch);
+    s.sim.GetDevices();
+    s.clock.now = std::max(s.clock.now, kEpoch + milliseconds(1));
+    Loop loop;
+    while (s.clock.now < kEpoch + until) {
+        s.clock.now += ownTime;
+        const nanoseconds start = s.clock.now;
+        Dac(s.sim);
+        loop.durations.push_back(s.clock.now - start);
+        loop.ends.push_back(s.clock.now - kEpoch);
+    }
+    return loop;
+}
+
+TEST(Stall, ATightLoopHasOneSlowCallPerPeriod) {
+    struct Case {
+        const char *what;
+        Latency latency;
+        nanoseconds usual;   // a call outside the windows
+        nanoseconds slowest; // the call that meets a window
+    };
+    // 3 us of the caller's own time before each call. High speed: the call
+    // whose microframe is a window's start ends 2 ms later. None: the first
+    // call that starts in a window, 1 us after its start, waits for the rest
+    // of it.
+    const std::vector<Case> cases = {
+        {"usb-high-speed", Latency::UsbHighSpeed(), microseconds(122),
+         milliseconds(2) + microseconds(122)},
+        {"none", Latency::NoTime(), nanoseconds(0), milliseconds(2) - microseconds(1)},
+    };
+    for (const Case &c : cases) {
+        const Loop loop = TightLoop(WithStall(c.latency, milliseconds(16), milliseconds(2)),
+                                    microseconds(3), milliseconds(150));
+        std::vector<nanoseconds> slowEnds;
+        for (std::size_t i = 0; i < loop.durations.size(); ++i) {
+            if (loop.durations[i] != c.usual) {
+                EXPECT_EQ(loop.durations[i], c.slowest) << c.what << ", call " << i;
+                slowEnds.push_back(loop.ends[i]);
+            }
+        }
+        std::vector<nanoseconds> windowEnds;
+        for (int k = 1; k < 10; ++k) {
+            windowEnds.push_back(milliseconds(16 * k + 2));
+        }
+        EXPECT_EQ(slowEnds, windowEnds) << c.what;
+    }
+}
+
+TEST(Stall, HostSideAndRejectedCallsDoNotWait) {
+    const Settings settings = WithStall(Latency::NoTime(), milliseconds(16), milliseconds(2));
+    const auto resolve = [](Simulator &sim) { sim.ResolveDeviceIndex(ONLY_DEVICE); };
+    const auto badChannel = [](Simulator &sim) { sim.DacDirect(ONLY_DEVICE, 7, 0); };
+    EXPECT_EQ(TimeAt(settings, milliseconds(17), resolve), nanoseconds(0));
+    EXPECT_EQ(TimeAt(settings, milliseconds(17), badChannel), nanoseconds(0));
+    EXPECT_EQ(TimeAt(settings, milliseconds(17), Dac), milliseconds(1)) << "one that reaches it";
+}
+
+TEST(Stall, TheFirstWindowOpensAtTheFirstCall) {
+    Sim s(WithStall(Latency::UsbHighSpeed(), milliseconds(16), milliseconds(2)), false, kEpoch);
+    s.sim.GetDevices();
+    EXPECT_EQ(s.clock.now, kEpoch + milliseconds(2));
+}
+
+Settings WithDrift(Latency latency, std::uint32_t percentPerMinute) {
+    Settings settings = With(1, latency);
+    settings.driftPercentPerMinute = percentPerMinute;
+    return settings;
+}
+
+TEST(Drift, ACallTakesLongerByItsRateTimesTheMinutesSinceTheFirstCall) {
+    const auto scan = [](Simulator &sim) {
+        std::array<double, 16> volts{};
+        sim.AdcGetScanV(ONLY_DEVICE, volts.data());
+    };
+    struct Case {
+        const char *what;
+        Latency latency;
+        std::uint32_t percentPerMinute;
+        nanoseconds at;
+        SimCall call;
+        nanoseconds time;
+    };
+    const std::vector<Case> cases = {
+        {"fixed, right after the first call", Latency::Fixed(milliseconds(1)), 5, milliseconds(1),
+         Dac, milliseconds(1) + nanoseconds(1)},
+        {"fixed, after 2 minutes", Latency::Fixed(milliseconds(1)), 5, std::chrono::minutes(2), Dac,
+         microseconds(1100)},
+        {"two transfers, after 3 minutes", Latency::Fixed(microseconds(250)), 10,
+         std::chrono::minutes(3), scan, microseconds(650)},
+        {"half a minute", Latency::Fixed(milliseconds(1)), 10, std::chrono::seconds(30), Dac,
+         microseconds(1050)},
+        {"microframes, not rounded to one", Latency::UsbHighSpeed(), 10, std::chrono::minutes(4),
+         Dac, microseconds(175)},
+        {"the highest rate after an hour", Latency::UsbHighSpeed(), 1000, std::chrono::hours(1),
+         Dac, microseconds(125 + 75'000)},
+        {"no rate", Latency::Fixed(milliseconds(1)), 0, std::chrono::minutes(10), Dac,
+         milliseconds(1)},
+        {"no time to drift", Latency::NoTime(), 1000, std::chrono::minutes(10), Dac,
+         nanoseconds(0)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TimeAt(WithDrift(c.latency, c.percentPerMinute), c.at, c.call), c.time) << c.what;
+    }
+    Sim s(WithDrift(Latency::Fixed(milliseconds(1)), 1000), false, kEpoch);
+    s.sim.GetDevices();
+    EXPECT_EQ(s.clock.now, kEpoch + milliseconds(1)) << "the first call does not drift";
+}
+
+TEST(Drift, RejectedCallsStillCostNothing) {
+    const auto badChannel = [](Simulator &sim) { sim.DacDirect(ONLY_DEVICE, 7, 0); };
+    EXPECT_EQ(TimeAt(WithDrift(Latency::UsbHighSpeed(), 1000), std::chrono::minutes(5), badChannel),
+              nanoseconds(0));
+}
+
+TEST(Drift, ATightLoopOnMicroframesShowsIt) {
+    // 1000 calls with 3 us of the caller's own time before each, from one
+    // minute after the first call: without drift they take 1000 microframes
+    // exactly; with 10%/min each call's 122 us take about 12.2 us more, which
+    // the wait for the next microframe does not take back.
+    const auto loopTime = [](std::uint32_t percentPerMinute) {
+        Sim s(WithDrift(Latency::UsbHighSpeed(), percentPerMinute), false, kEpoch);
+        s.sim.GetDevices();
+        s.clock.now = kEpoch + std::chrono::minutes(1);
+        const nanoseconds start = s.clock.now;
+        for (int i = 0; i < 1000; ++i) {
+            s.clock.now += microseconds(3);
+            Dac(s.sim);
+        }
+        return s.clock.now - start;
+    };
+    EXPECT_EQ(loopTime(0), milliseconds(125));
+    const nanoseconds drifting = loopTime(10);
+    EXPECT_GE(drifting, microseconds(1000 * (125 + 12) + 200));
+    EXPECT_LE(drifting, microseconds(1000 * (125 + 12) + 300));
+}
+
+TEST(Drift, TheTimeOfAStallDoesNotDrift) {
+    // A 250 us transfer started at a window's start, one minute after the
+    // first call, completes 2 ms later; 10%/min adds 10% of its 250 us only.
+    Settings settings = WithDrift(Latency::Fixed(microseconds(250)), 10);
+    settings.stall = {milliseconds(10'000), milliseconds(2)};
+    EXPECT_EQ(TimeAt(settings, std::chrono::minutes(1), Dac), microseconds(2'025));
+}
+
 // ---- Threads ----
 
 TEST(Threads, CallsFromSeveralThreadsAreServedOneAtATime) {

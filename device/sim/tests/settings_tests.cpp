@@ -7,6 +7,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -14,11 +16,14 @@ using korvan_sim::Fault;
 using korvan_sim::Latency;
 using korvan_sim::Operation;
 using korvan_sim::ParseDevices;
+using korvan_sim::ParseDrift;
 using korvan_sim::ParseFaults;
 using korvan_sim::ParseLatency;
+using korvan_sim::ParseStall;
 using korvan_sim::ParseTrace;
 using korvan_sim::ReadSettings;
 using korvan_sim::SettingsReading;
+using korvan_sim::Stall;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using testing::StartsWith;
@@ -36,6 +41,8 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
     EXPECT_EQ(reading.settings.devices, 1);
     EXPECT_EQ(reading.settings.latency, Latency::UsbHighSpeed());
     EXPECT_EQ(reading.settings.latency.period, microseconds(125));
+    EXPECT_EQ(reading.settings.stall, Stall{}) << "no stall";
+    EXPECT_EQ(reading.settings.driftPercentPerMinute, 0U);
     EXPECT_TRUE(reading.settings.faults.empty());
     EXPECT_FALSE(reading.settings.trace);
 }
@@ -43,6 +50,8 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
 TEST(Settings, EmptyValuesAreDefaults) {
     const SettingsReading reading = Read({{"KORVAN_SIM_DEVICES", ""},
                                           {"KORVAN_SIM_LATENCY", ""},
+                                          {"KORVAN_SIM_STALL", ""},
+                                          {"KORVAN_SIM_DRIFT", ""},
                                           {"KORVAN_SIM_FAULT", ""},
                                           {"KORVAN_SIM_TRACE", ""}});
     EXPECT_TRUE(reading.messages.empty());
@@ -52,12 +61,16 @@ TEST(Settings, EmptyValuesAreDefaults) {
 TEST(Settings, AllValid) {
     const SettingsReading reading = Read({{"KORVAN_SIM_DEVICES", "2"},
                                           {"KORVAN_SIM_LATENCY", "usb-full-speed"},
+                                          {"KORVAN_SIM_STALL", "every:16ms,for:2ms"},
+                                          {"KORVAN_SIM_DRIFT", "5%/min"},
                                           {"KORVAN_SIM_FAULT", "DACDirect@3,unplug@9"},
                                           {"KORVAN_SIM_TRACE", "1"}});
     EXPECT_TRUE(reading.messages.empty());
     EXPECT_EQ(reading.settings.devices, 2);
     EXPECT_EQ(reading.settings.latency, Latency::UsbFullSpeed());
     EXPECT_EQ(reading.settings.latency.period, milliseconds(1));
+    EXPECT_EQ(reading.settings.stall, (Stall{milliseconds(16), milliseconds(2)}));
+    EXPECT_EQ(reading.settings.driftPercentPerMinute, 5U);
     const std::vector<Fault> faults = {{Operation::dacDirect, 3}, {std::nullopt, 9}};
     EXPECT_EQ(reading.settings.faults, faults);
     EXPECT_TRUE(reading.settings.trace);
@@ -86,6 +99,59 @@ TEST(Settings, Latency) {
     for (const char *bad : {"", "fast", "250", "us", "ms", "2 ms", "2MS", "2s", "-5us", "1.5ms",
                             "10001ms", "usb-high-speed ", "USB-HIGH-SPEED", "high-speed"}) {
         EXPECT_FALSE(ParseLatency(bad)) << bad;
+    }
+}
+
+TEST(Settings, Stall) {
+    const std::vector<std::pair<const char *, Stall>> valid = {
+        {"every:16ms,for:2ms", {milliseconds(16), milliseconds(2)}},
+        {"every:125us,for:1us", {microseconds(125), microseconds(1)}},
+        {"every:1ms,for:999us", {milliseconds(1), microseconds(999)}},
+        {"every:10000ms,for:9999ms", {milliseconds(10000), milliseconds(9999)}},
+        {"every:2ms,for:0500us", {milliseconds(2), microseconds(500)}},
+    };
+    for (const auto &[text, stall] : valid) {
+        EXPECT_EQ(ParseStall(text), stall) << text;
+    }
+    for (const char *bad : {"",
+                            "none",
+                            "16ms,2ms",
+                            "every:16ms",
+                            "for:2ms",
+                            "every:16ms,for:",
+                            "every:,for:2ms",
+                            "for:2ms,every:16ms",
+                            "every:16ms;for:2ms",
+                            "every:16ms, for:2ms",
+                            "every: 16ms,for:2ms",
+                            "every:16ms,for:2ms,",
+                            "every:16ms,for:2ms,for:1ms",
+                            "every:16ms,,for:2ms",
+                            "EVERY:16ms,FOR:2ms",
+                            "every=16ms,for=2ms",
+                            "every:16,for:2",
+                            "every:16s,for:2s",
+                            "every:1.5ms,for:1ms",
+                            "every:16ms,for:0ms",
+                            "every:16ms,for:0us",
+                            "every:2ms,for:2ms",
+                            "every:2ms,for:3ms",
+                            "every:10001ms,for:2ms",
+                            "every:0ms,for:0ms",
+                            "every:-16ms,for:2ms"}) {
+        EXPECT_FALSE(ParseStall(bad)) << bad;
+    }
+}
+
+TEST(Settings, Drift) {
+    EXPECT_EQ(ParseDrift("5%/min"), 5U);
+    EXPECT_EQ(ParseDrift("0%/min"), 0U);
+    EXPECT_EQ(ParseDrift("1000%/min"), 1000U);
+    EXPECT_EQ(ParseDrift("007%/min"), 7U);
+    for (const char *bad :
+         {"", "5", "5%", "%/min", "5%/s", "5%/MIN", "5 %/min", "5%/min ", "0.5%/min", "-5%/min",
+          "+5%/min", "1001%/min", "5%min", "5/min", "99999999999999999999%/min"}) {
+        EXPECT_FALSE(ParseDrift(bad)) << bad;
     }
 }
 
@@ -190,6 +256,24 @@ TEST(Settings, ControlCharactersInAnInvalidValueAreEscaped) {
             EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << message;
         }
     }
+}
+
+TEST(Settings, InvalidStallAndDriftAreReportedAndTheDefaultUsed) {
+    const SettingsReading reading =
+        Read({{"KORVAN_SIM_STALL", "every:2ms,for:2ms"}, {"KORVAN_SIM_DRIFT", "5%"}});
+    ASSERT_EQ(reading.messages.size(), 2U);
+    EXPECT_EQ(reading.messages[0],
+              "korvan simulator: KORVAN_SIM_STALL=\"every:2ms,for:2ms\" is not valid; accepted: "
+              "every:P,for:D, no blanks (the device does not respond for D at the start of every "
+              "period P from the first call), P and D each a whole number followed by us or ms, D "
+              "above 0 and below P, P at most 10000ms (such as every:16ms,for:2ms); using the "
+              "default (no stall)");
+    EXPECT_EQ(reading.messages[1],
+              "korvan simulator: KORVAN_SIM_DRIFT=\"5%\" is not valid; accepted: N%/min (each "
+              "call takes longer by N% of its time per minute since the first call), N a whole "
+              "number from 0 to 1000 (such as 5%/min); using the default (0%/min, no drift)");
+    EXPECT_EQ(reading.settings.stall, Stall{});
+    EXPECT_EQ(reading.settings.driftPercentPerMinute, 0U);
 }
 
 TEST(Settings, OneInvalidValueLeavesTheOthers) {

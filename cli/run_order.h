@@ -1,0 +1,48 @@
+#pragma once
+
+#include "speedtest/types.h"
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The orders of an interleaved runner: each run takes its tests in a fresh
+// shuffled order, so that a slow spell of the machine falls on different
+// tests in different runs instead of on the same place in every run.
+namespace cli {
+
+// A number below `bound` (not 0), each as likely as the others: draws that
+// fall in the incomplete last span of `bound` values are drawn again. The
+// standard's distributions differ between libraries; this is the same on
+// every platform and compiler, as the engine is.
+std::uint64_t NumberBelow(std::mt19937_64 &engine, std::uint64_t bound);
+
+// The enabled tests of every run, each run's in a fresh order, all from one
+// seed: the same seed gives the same orders everywhere.
+class ShuffledOrders {
+public:
+    explicit ShuffledOrders(std::uint64_t seed) : engine_(seed) {}
+
+    // The next run's order: the enabled tests of `settings`, catalogue
+    // order shuffled (Fisher-Yates, from the last place to the first).
+    std::vector<speedtest::TSpeedTestId> Next(const speedtest::TRunSettings &settings);
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// A seed as the command line gives it: plain decimal digits, 0 to 2^64-1.
+std::optional<std::uint64_t> SeedFromText(std::string_view text);
+
+// A seed from the system's source of random numbers, for a run that names
+// none.
+std::uint64_t RandomSeed();
+
+// What standard error says of the seed before the runs (without the
+// program's name): how to have the same orders again.
+std::string SeedLine(std::uint64_t seed);
+
+} // namespace cli
