@@ -9,6 +9,7 @@
 #include "platform/terminal.h"
 #include "report/pass_timeline.h"
 #include "report/run_context.h"
+#include "report/stall_finder.h"
 #include "report/timeline.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
@@ -161,6 +162,23 @@ int Run(const cli::Options &options, std::string_view executable) {
         }
     }
     speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
+    // With per-call times, each test's passes are placed on the one time
+    // line as it finishes: its slow calls kept for the lines on slow calls
+    // at a steady interval after the runs, and for --plot-timeline its
+    // calls, thinned (never all passes at once).
+    report::PassTimeline passTimeline;
+    report::StallFinder stalls;
+    report::TimelineRecorder timeline;
+    unsigned runNumber = 1;
+    if (options.perCall) {
+        runOptions.afterTest = [&](const speedtest::TestResult &test) {
+            const report::PlacedPasses placed = passTimeline.Place(runNumber, test);
+            stalls.Add(placed);
+            if (options.outputs.plotTimeline) {
+                timeline.Add(placed);
+            }
+        };
+    }
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
     const cli::Progress progress = ProgressOnStandardError();
@@ -174,16 +192,6 @@ int Run(const cli::Options &options, std::string_view executable) {
     // follows the runs.
     std::vector<speedtest::RunResult> results;
     cli::PooledPasses pooled;
-    // The timeline picture takes each test's calls as the runs hand them
-    // on, thinned: never all passes at once.
-    report::PassTimeline passTimeline;
-    report::TimelineRecorder timeline;
-    unsigned runNumber = 1;
-    if (outputs.plotTimeline) {
-        runOptions.afterTest = [&](const speedtest::TestResult &test) {
-            timeline.Add(passTimeline.Place(runNumber, test));
-        };
-    }
     // Interleaved, each run takes the next of the seed's orders; the seed
     // is said first, so that any run can be had again.
     std::optional<std::uint64_t> seed;
@@ -195,7 +203,6 @@ int Run(const cli::Options &options, std::string_view executable) {
     int status = kCompleted;
     try {
         for (std::size_t run = 1; run <= options.repeat; ++run) {
-            runNumber = static_cast<unsigned>(run);
             if (seed) {
                 runOptions.order = orders.Next(settings);
             }
@@ -204,6 +211,7 @@ int Run(const cli::Options &options, std::string_view executable) {
                     ? ""
                     : "run " + std::to_string(run) + "/" + std::to_string(options.repeat) + ", ";
             cli::StandardOutputSink sink(lines, progress, testCount, runLabel);
+            runNumber = static_cast<unsigned>(run);
             speedtest::RunResult result = RunOnce(settings, runOptions, sink);
             const bool completed = result.end == speedtest::RunEnd::completed;
             // The pass times live on pooled; letting each run's go keeps
@@ -227,6 +235,13 @@ int Run(const cli::Options &options, std::string_view executable) {
                 text += line + "\n";
             }
             lines.Write(text);
+        }
+        if (status == kCompleted) {
+            const std::string text =
+                report::StallText(stalls.Patterns(), platform::UserDecimalSeparator());
+            if (!text.empty()) {
+                lines.Write(text);
+            }
         }
     } catch (const cli::OutputError &) {
         return LinesError(lines);

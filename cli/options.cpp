@@ -281,7 +281,9 @@ const std::vector<OptionRow> &OptionTable() {
              .apply = SetFlag(&Options::perCall),
              .help = "also time each pass: after each test's \"errors: \"\n"
                      "line, \"per call: min A ms, median B ms, p99 C ms,\n"
-                     "max D ms\" (the average stays the whole loop's)"},
+                     "max D ms\" (the average stays the whole loop's);\n"
+                     "after the runs, a line per test whose slow calls\n"
+                     "(over 5 times its median) recur at a steady interval"},
             {.name = "--warmup",
              .valueName = "N",
              .apply = SetNumber(&Options::warmupPasses, "count", kWarmupRange),

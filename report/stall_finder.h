@@ -1,0 +1,77 @@
+#pragma once
+
+#include "report/pass_timeline.h"
+#include "speedtest/types.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Finds slow calls that come back at a steady interval, as a periodic stall
+// of the bus, the driver or the system makes them. The rule, as the README
+// gives it:
+// - A slow call is a pass that took more than 5 times the median pass of
+//   its test in its run. Only the start times of slow calls are kept, at
+//   most kKeptPerTest per test (the first ones).
+// - Intervals are taken between consecutive slow calls of the same test in
+//   the same run only: other tests, and other runs, lie in between.
+// - The period P is the median interval, refined by a least-squares fit of
+//   the intervals that lie within 10% of P of a whole multiple of it (1P,
+//   2P, ...: a stall missed doubles an interval).
+// - A test has a pattern when at least 80% of its intervals, and at least
+//   7 of them, lie within 10% of P of a whole multiple of P: on the
+//   period. A stray slow call splits an interval into two that are not.
+// - The slow calls it caught are those that begin or end an interval on
+//   the period.
+namespace report {
+
+// A test whose slow calls recur at a steady interval.
+struct StallPattern {
+    speedtest::TSpeedTestId id{};
+    double periodMs = 0;
+    std::size_t slowCalls = 0; // those the period caught
+};
+
+class StallFinder {
+public:
+    // A pass slower than this many times its test's median in its run.
+    static constexpr double kSlowFactor = 5.0;
+    // How many slow calls' start times are kept per test, 8 bytes each:
+    // about 80 KB a test at most. Later ones are neither kept nor counted.
+    static constexpr std::size_t kKeptPerTest = 10'000;
+    // As many as 8 slow calls in a row give.
+    static constexpr std::size_t kLeastIntervalsOnPeriod = 7;
+    static constexpr std::size_t kLeastPercentOnPeriod = 80; // of the intervals
+    static constexpr double kTolerance = 0.1;                // of the period, around each multiple
+
+    // Takes the slow calls of one test's loop in one run.
+    void Add(const PlacedPasses &placed);
+
+    // The tests whose slow calls have a pattern, in catalogue order.
+    std::vector<StallPattern> Patterns() const;
+
+private:
+    struct SlowCalls {
+        std::vector<double> startsMs;
+        // Where each loop's slow calls begin in startsMs.
+        std::vector<std::size_t> loopBegins;
+    };
+
+    std::array<SlowCalls, speedtest::kSpeedTestCount> tests_{};
+};
+
+// "cbDACDirect1: 41 slow calls, about every 16.0 ms": the period with 3
+// significant digits and the given decimal separator.
+std::string StallLine(const StallPattern &pattern, std::string_view decimalSeparator);
+
+// The lines of the patterns after the runs' lines: an empty line, then
+// one line per pattern; nothing without a pattern.
+std::string StallText(const std::vector<StallPattern> &patterns, std::string_view decimalSeparator);
+
+// A positive, finite value with 3 significant digits in fixed notation
+// ("16.0", "0.00123", "12300").
+std::string ThreeSignificantDigits(double value, std::string_view decimalSeparator);
+
+} // namespace report

@@ -1,0 +1,253 @@
+// The stall finder: slow calls that recur at a steady interval, on made-up
+// loops whose slow calls lie where each case puts them.
+#include "report/stall_finder.h"
+
+#include "speedtest/pass_times.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using report::StallFinder;
+using report::StallPattern;
+using speedtest::TSpeedTestId;
+
+constexpr double kPeriodMs = 16.0;
+
+// One test's loop of one run, placed on the time line.
+struct Loop {
+    unsigned run = 1;
+    TSpeedTestId id = TSpeedTestId::cbDACDirect1;
+    double startMs = 0;
+    std::vector<double> passMs;
+
+    report::PlacedPasses Placed() const {
+        return {.run = run,
+                .id = id,
+                .loopStartMs = startMs,
+                .medianMs = speedtest::ExactSpread(passMs).medianMs,
+                .passMs = passMs};
+    }
+};
+
+// Passes of `fillerMs` back to back from `startMs`, except that the pass
+// running at each of `slowStartsMs` is held up until `stallMs` after that
+// time, as a stall of the bus holds the call in progress. The loop ends
+// shortly after the last slow call.
+Loop LoopWith(unsigned run, TSpeedTestId id, double startMs,
+              const std::vector<double> &slowStartsMs, double fillerMs = 0.1,
+              double stallMs = 2.0) {
+    Loop loop{.run = run, .id = id, .startMs = startMs, .passMs = {}};
+    double nowMs = startMs;
+    for (const double slowStartMs : slowStartsMs) {
+        if (slowStartMs < nowMs) {
+            continue; // inside the slow call before it
+        }
+        while (nowMs + fillerMs <= slowStartMs) {
+            loop.passMs.push_back(fillerMs);
+            nowMs += fillerMs;
+        }
+        const double slowMs = slowStartMs + stallMs - nowMs;
+        loop.passMs.push_back(slowMs);
+        nowMs += slowMs;
+    }
+    for (int pass = 0; pass < 10; ++pass) {
+        loop.passMs.push_back(fillerMs);
+    }
+    return loop;
+}
+
+std::vector<StallPattern> PatternsOf(const std::vector<Loop> &loops) {
+    StallFinder finder;
+    for (const Loop &loop : loops) {
+        finder.Add(loop.Placed());
+    }
+    return finder.Patterns();
+}
+
+// Multiples of the period, each moved by its entry of `offsetsMs` (cycled).
+std::vector<double> Periodic(double firstMs, int count, std::vector<double> offsetsMs = {0.0}) {
+    std::vector<double> startsMs;
+    for (int k = 0; k < count; ++k) {
+        startsMs.push_back(firstMs + k * kPeriodMs +
+                           offsetsMs[static_cast<std::size_t>(k) % offsetsMs.size()]);
+    }
+    return startsMs;
+}
+
+MATCHER_P2(IsPattern, periodMs, slowCalls, "") {
+    return arg.id == TSpeedTestId::cbDACDirect1 && arg.slowCalls == slowCalls &&
+           std::fabs(arg.periodMs - periodMs) <= 0.05 * periodMs;
+}
+
+TEST(StallFinder, NamesAPlantedPeriodWithJitter) {
+    // Up to 0.6 ms early or late (4% of the period), and the call in
+    // progress up to 0.1 ms before.
+    const std::vector<double> jitterMs{0.3, -0.6, 0.0, 0.55, -0.2, 0.6, -0.45, 0.1, -0.3};
+    const auto patterns =
+        PatternsOf({LoopWith(1, TSpeedTestId::cbDACDirect1, 3.0, Periodic(20.0, 50, jitterMs))});
+    ASSERT_THAT(patterns, testing::ElementsAre(IsPattern(kPeriodMs, 50u)));
+    EXPECT_NEAR(patterns[0].periodMs, kPeriodMs, 0.02);
+    EXPECT_EQ(report::StallLine(patterns[0], "."),
+              "cbDACDirect1: 50 slow calls, about every 16.0 ms");
+}
+
+TEST(StallFinder, MissedStallsAndStraySlowCallsKeepThePeriod) {
+    // 60 stalls, 5 of them missed (two in a row); 4 stray slow calls, each
+    // splitting an interval into two that fit no multiple: 50 of 58
+    // intervals on the period, and every stall next to one of them.
+    std::vector<double> startsMs;
+    for (int k = 0; k < 60; ++k) {
+        if (k != 5 && k != 17 && k != 18 && k != 30 && k != 44) {
+            startsMs.push_back(10.0 + k * kPeriodMs);
+        }
+    }
+    for (const double stray : {7.4, 21.3, 38.6, 50.5}) {
+        startsMs.push_back(10.0 + stray * kPeriodMs);
+    }
+    std::sort(startsMs.begin(), startsMs.end());
+    EXPECT_THAT(PatternsOf({LoopWith(1, TSpeedTestId::cbDACDirect1, 0.0, startsMs)}),
+                testing::ElementsAre(IsPattern(kPeriodMs, 55u)));
+
+    // Twice as many strays: 16 of 62 intervals off the period, too many.
+    for (const double stray : {3.5, 12.6, 26.4, 34.7}) {
+        startsMs.push_back(10.0 + stray * kPeriodMs);
+    }
+    std::sort(startsMs.begin(), startsMs.end());
+    EXPECT_THAT(PatternsOf({LoopWith(1, TSpeedTestId::cbDACDirect1, 0.0, startsMs)}),
+                testing::IsEmpty());
+}
+
+// Uniform in (0, 1) from the generator's bits alone: the same numbers on
+// every standard library.
+double Uniform(std::mt19937 &bits) {
+    return (static_cast<double>(bits()) + 0.5) / 4294967296.0;
+}
+
+TEST(StallFinder, RandomSlowCallsHaveNoPeriod) {
+    // Slow calls as a system's other work makes them: at exponential
+    // (Poisson) intervals, 50 ms on average after the 7 ms that a slow
+    // call and the next call take, 6 ms each among 1 ms calls.
+    // Many draws of each size, in one run and spread over several.
+    std::size_t named = 0;
+    int draws = 0;
+    for (const int slowCalls : {8, 9, 12, 20, 50, 200, 1000}) {
+        for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+            std::mt19937 bits(seed);
+            std::vector<double> startsMs;
+            double atMs = 0;
+            for (int call = 0; call < slowCalls; ++call) {
+                atMs += 7.0 - 50.0 * std::log(Uniform(bits));
+                startsMs.push_back(atMs);
+            }
+            const std::vector<double> firstHalf(startsMs.begin(), startsMs.begin() + slowCalls / 2);
+            const std::vector<double> secondHalf(startsMs.begin() + slowCalls / 2, startsMs.end());
+            named += PatternsOf({LoopWith(1, TSpeedTestId::cbDACDirect1, 0.0, startsMs, 1.0, 6.0)})
+                         .size();
+            named += PatternsOf({LoopWith(1, TSpeedTestId::cbDACDirect1, 0.0, firstHalf, 1.0, 6.0),
+                                 LoopWith(2, TSpeedTestId::cbDACDirect1, secondHalf.front() - 1.0,
+                                          secondHalf, 1.0, 6.0)})
+                         .size();
+            draws += 2;
+        }
+    }
+    EXPECT_EQ(named, 0) << "of " << draws << " draws";
+}
+
+struct CountCase {
+    const char *name;
+    int stalls;
+    double stallMs; // how long the slow call is held; the other calls take 0.1 ms
+    std::size_t named;
+};
+
+class StallFinderCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(StallFinderCount, NeedsEightSlowCallsAboveFiveTimesTheMedian) {
+    const CountCase &c = GetParam();
+    const auto patterns = PatternsOf(
+        {LoopWith(1, TSpeedTestId::cbDACDirect1, 0.0, Periodic(5.0, c.stalls), 0.1, c.stallMs)});
+    EXPECT_EQ(patterns.size(), c.named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StallFinderCount,
+                         testing::Values(CountCase{"seven", 7, 2.0, 0},
+                                         CountCase{"eight", 8, 2.0, 1},
+                                         // The slow pass takes the time up to the stall too: up
+                                         // to 0.1 ms more than stallMs.
+                                         CountCase{"under_five_times_the_median", 40, 0.38, 0},
+                                         CountCase{"over_five_times_the_median", 40, 0.52, 1}),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+TEST(StallFinder, IntervalsAreTakenWithinOneTestOfOneRunOnly) {
+    // Four runs, each with three stalls of cbDACDirect1 on the period, then
+    // a loop of cbC3Scan with two slow calls off it. The runs start 1000 ms
+    // apart, 62.5 periods: joined across the runs, 3 of 11 intervals would
+    // be off the period.
+    const auto runStartMs = [](unsigned run) { return (run - 1) * 1000.0; };
+    std::vector<Loop> loops;
+    std::vector<double> allStartsMs;
+    for (unsigned run = 1; run <= 4; ++run) {
+        const std::vector<double> startsMs = Periodic(runStartMs(run) + 2.0, 3);
+        loops.push_back(LoopWith(run, TSpeedTestId::cbDACDirect1, runStartMs(run), startsMs));
+        loops.push_back(LoopWith(run, TSpeedTestId::cbC3Scan, runStartMs(run) + 100.0,
+                                 {runStartMs(run) + 105.0, runStartMs(run) + 128.0}));
+        allStartsMs.insert(allStartsMs.end(), startsMs.begin(), startsMs.end());
+    }
+    EXPECT_THAT(PatternsOf(loops), testing::ElementsAre(IsPattern(kPeriodMs, 12u)));
+
+    // The same slow calls in one loop are joined, and fall short.
+    EXPECT_THAT(PatternsOf({LoopWith(1, TSpeedTestId::cbDACDirect1, 0.0, allStartsMs)}),
+                testing::IsEmpty());
+}
+
+TEST(StallFinder, KeepsTheFirstSlowCallsOfEachTestOnly) {
+    // 1 ms calls and a stall of 8 ms every 16 ms, in loops of 500 stalls.
+    StallFinder finder;
+    const int loopCount = static_cast<int>(StallFinder::kKeptPerTest) / 500 + 2;
+    for (int loop = 0; loop < loopCount; ++loop) {
+        const double startMs = loop * 10'000.0;
+        const Loop placed = LoopWith(static_cast<unsigned>(loop + 1), TSpeedTestId::cbDACDirect1,
+                                     startMs, Periodic(startMs + 1.5, 500), 1.0, 8.0);
+        finder.Add(placed.Placed());
+    }
+    EXPECT_THAT(finder.Patterns(),
+                testing::ElementsAre(IsPattern(kPeriodMs, StallFinder::kKeptPerTest)));
+}
+
+struct LineCase {
+    double periodMs;
+    const char *separator;
+    const char *line;
+};
+
+class StallLineText : public testing::TestWithParam<LineCase> {};
+
+TEST_P(StallLineText, GivesThePeriodWithThreeSignificantDigits) {
+    const LineCase &c = GetParam();
+    const StallPattern pattern{
+        .id = TSpeedTestId::cbDACDirect1, .periodMs = c.periodMs, .slowCalls = 41};
+    EXPECT_EQ(report::StallLine(pattern, c.separator), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StallLineText,
+    testing::Values(LineCase{16.0, ".", "cbDACDirect1: 41 slow calls, about every 16.0 ms"},
+                    LineCase{16.04, ",", "cbDACDirect1: 41 slow calls, about every 16,0 ms"},
+                    LineCase{9.996, ".", "cbDACDirect1: 41 slow calls, about every 10.0 ms"},
+                    LineCase{99.96, ",", "cbDACDirect1: 41 slow calls, about every 100 ms"},
+                    LineCase{1234.5, ".", "cbDACDirect1: 41 slow calls, about every 1230 ms"},
+                    LineCase{1.0, ",", "cbDACDirect1: 41 slow calls, about every 1,00 ms"},
+                    LineCase{0.5, ".", "cbDACDirect1: 41 slow calls, about every 0.500 ms"},
+                    LineCase{0.0012345, ",",
+                             "cbDACDirect1: 41 slow calls, about every 0,00123 ms"}));
+
+} // namespace
