@@ -6,6 +6,7 @@
 #include "device/library.h"
 #include "platform/decimal_separator.h"
 #include "platform/terminal.h"
+#include "report/calls_file.h"
 #include "report/run_context.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,14 +101,20 @@ bool AnyTestFinished(const std::vector<speedtest::RunResult> &results) {
 int FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
                   const speedtest::TRunSettings &settings,
                   const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
-                  cli::LineStream &lines, int status, std::string_view executable) {
+                  std::optional<report::CallsFile> &calls, cli::LineStream &lines, int status,
+                  std::string_view executable) {
     const report::RunContext context = report::ContextOfThisRun(
         {settings, options.repeat, options.warmupPasses, options.perCall, options.device},
         executable);
-    const report::OutputsDone done = report::WriteOutputs(
+    report::OutputsDone done = report::WriteOutputs(
         options.outputs, baseline, context, results,
         [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); },
         platform::UserDecimalSeparator());
+    if (calls) {
+        if (auto error = calls->Commit()) {
+            done.errors.push_back(std::move(*error));
+        }
+    }
     try {
         lines.Write(done.comparisonText);
     } catch (const cli::OutputError &) {
@@ -155,7 +163,7 @@ int Run(const cli::Options &options, std::string_view executable) {
             return UsageError(error.what());
         }
     }
-    const speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
+    speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
     const auto testCount = static_cast<std::size_t>(
         std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
     const cli::Progress progress = ProgressOnStandardError();
@@ -163,7 +171,12 @@ int Run(const cli::Options &options, std::string_view executable) {
     // to write, the run goes on when its lines cannot be written.
     const report::OutputOptions &outputs = options.outputs;
     cli::LineStream lines(report::AnyToStandardOutput(outputs) ? stderr : stdout,
-                          outputs.exportJson || outputs.exportCsv || outputs.plot);
+                          outputs.AnyFile());
+    // Opened before the runs, which add each test's rows as it finishes.
+    std::optional<report::CallsFile> calls;
+    if (outputs.exportCalls) {
+        calls.emplace(*outputs.exportCalls);
+    }
 
     // Every run's results in order, and their passes pooled, for what
     // follows the runs.
@@ -177,6 +190,11 @@ int Run(const cli::Options &options, std::string_view executable) {
                     ? ""
                     : "run " + std::to_string(run) + "/" + std::to_string(options.repeat) + ", ";
             cli::StandardOutputSink sink(lines, progress, testCount, runLabel);
+            if (calls) {
+                runOptions.afterTest = [&calls, run](const speedtest::TestResult &test) {
+                    calls->Add(static_cast<unsigned>(run), test);
+                };
+            }
             speedtest::RunResult result = RunOnce(settings, runOptions, sink);
             const bool completed = result.end == speedtest::RunEnd::completed;
             // The pass times live on pooled; letting each run's go keeps
@@ -212,13 +230,17 @@ int Run(const cli::Options &options, std::string_view executable) {
     // Runs in which no test finished have nothing to report: the files
     // stay as they were, a good export is not replaced by an empty one.
     if (!AnyTestFinished(results)) {
-        if (outputs.exportJson || outputs.exportCsv || outputs.plot) {
+        if (calls) {
+            calls->Abandon();
+        }
+        if (outputs.AnyFile()) {
             cli::WriteError(std::string(kProgram) +
                             ": no test finished, so no file was written or replaced");
         }
         return lines.Failure() ? LinesError(lines) : status;
     }
-    return FinishOutputs(options, baseline, settings, results, pooled, lines, status, executable);
+    return FinishOutputs(options, baseline, settings, results, pooled, calls, lines, status,
+                         executable);
 }
 
 // --help, --version and --list: their text on standard output.

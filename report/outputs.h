@@ -20,9 +20,11 @@ struct OutputOptions {
     std::optional<std::filesystem::path> exportCsv;
     std::optional<std::filesystem::path> compare; // the baseline
     std::optional<std::filesystem::path> plot;
+    std::optional<std::filesystem::path> exportCalls; // written as the runs go (CallsFile)
     std::optional<double> failIfSlowerPercent;
 
-    bool Any() const { return exportJson || exportCsv || compare || plot; }
+    bool Any() const { return AnyFile() || compare; }
+    bool AnyFile() const { return exportJson || exportCsv || plot || exportCalls; }
 };
 
 // One of the paths above, as checks name it.
@@ -30,7 +32,7 @@ using OutputPath = std::optional<std::filesystem::path> OutputOptions::*;
 
 // The output files, in the order they are checked.
 inline constexpr OutputPath kOutputFiles[] = {&OutputOptions::exportJson, &OutputOptions::exportCsv,
-                                              &OutputOptions::plot};
+                                              &OutputOptions::plot, &OutputOptions::exportCalls};
 
 // Why the outputs asked for cannot be written as asked.
 struct OutputProblem {
