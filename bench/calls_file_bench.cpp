@@ -2,15 +2,21 @@
 // --all --per-call --loops LOOPS, with and without --export-calls, as whole
 // processes in turns (pair by pair, the order switched every pair, so that
 // a slow spell of a busy machine does not fall on one side), standard
-// output on /dev/null, the calls file written to a fresh folder beside the
-// working folder. Per side: wall time, processor time and peak memory
+// output on /dev/null, the calls file written to a fresh folder in the
+// system's temporary folder. Per side: wall time, processor time and peak memory
 // (maximum resident set, from wait4); the calls file's bytes per pass.
 //
-//   bench-calls-file [PAIRS [LOOPS [RUNNER]]]   defaults: 3 pairs, 65535 loops
+//   bench-calls-file [PAIRS [LOOPS [unpaused]]]   defaults: 3 pairs, 65535 loops
+//
+// "unpaused" runs every test but the paused one (cbFWPCustomer), whose
+// 1 ms pauses take nearly all of a run without latency (the other tests
+// take under a second at 65535 loops): nearly as many passes in a short
+// run, which shows what the file adds in seconds.
 //
 // The simulator's latency comes from the environment (KORVAN_SIM_LATENCY;
 // its default when unset).
 #include "bench/bench_support.h"
+#include "speedtest/catalogue.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -43,9 +49,25 @@ double SecondsOf(const timeval &time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-Measured RunRunner(const std::string &runner, const std::string &loops,
+// The runner's arguments for the tests: all, or all but the paused one.
+std::vector<std::string> TestArguments(bool unpaused) {
+    if (!unpaused) {
+        return {"--all"};
+    }
+    std::vector<std::string> arguments;
+    for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
+        if (test.Id != speedtest::TSpeedTestId::cbFWPCustomer) {
+            arguments.emplace_back("--test");
+            arguments.emplace_back(speedtest::SpeedTestName(test.Id));
+        }
+    }
+    return arguments;
+}
+
+Measured RunRunner(const std::vector<std::string> &tests, const std::string &loops,
                    const std::vector<std::string> &more) {
-    std::vector<std::string> arguments{runner, "--all", "--per-call", "--loops", loops};
+    std::vector<std::string> arguments{OSTREL_RUNNER, "--per-call", "--loops", loops};
+    arguments.insert(arguments.end(), tests.begin(), tests.end());
     arguments.insert(arguments.end(), more.begin(), more.end());
     std::vector<char *> argv;
     for (std::string &argument : arguments) {
@@ -92,14 +114,16 @@ double BytesPerPass(const fs::path &calls) {
 int main(int argc, char **argv) {
     const int pairs = argc > 1 ? std::atoi(argv[1]) : 3;
     const std::string loops = argc > 2 ? argv[2] : "65535";
-    const std::string runner = argc > 3 ? argv[3] : OSTREL_RUNNER;
+    const bool unpaused = argc > 3 && std::string(argv[3]) == "unpaused";
+    const std::vector<std::string> tests = TestArguments(unpaused);
     const fs::path folder = fs::temp_directory_path() / "ostrel-bench-calls-file";
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path calls = folder / "calls.csv";
     const char *latency = std::getenv("KORVAN_SIM_LATENCY");
-    std::printf("--all --per-call --loops %s, %d pairs in turns, simulator latency %s\n",
-                loops.c_str(), pairs, latency != nullptr ? latency : "(default)");
+    std::printf("%s --per-call --loops %s, %d pairs in turns, simulator latency %s\n",
+                unpaused ? "every test but cbFWPCustomer," : "--all", loops.c_str(), pairs,
+                latency != nullptr ? latency : "(default)");
 
     std::vector<double> seconds[2];
     std::vector<double> cpuSeconds[2];
@@ -109,7 +133,7 @@ int main(int argc, char **argv) {
         for (int turn = 0; turn < 2; ++turn) {
             const int side = (pair + turn) % 2; // 0: with the calls file
             const Measured measured =
-                RunRunner(runner, loops,
+                RunRunner(tests, loops,
                           side == 0 ? std::vector<std::string>{"--export-calls", calls.string()}
                                     : std::vector<std::string>{});
             if (measured.status != 0) {
@@ -142,6 +166,11 @@ int main(int argc, char **argv) {
         bench::Compare("--export-calls: wall time", "s", seconds[0], seconds[1]);
     time.goal = "ratio at most 1.02";
     time.met = time.ratio.median <= 1.02;
+    char timeNote[128];
+    std::snprintf(timeNote, sizeof timeNote,
+                  "wall time with the calls file: %.3f s more [%.3f, %.3f]", time.difference.median,
+                  time.difference.min, time.difference.max);
+    time.note = timeNote;
     bench::PrintRow(time);
     bench::Comparison memory =
         bench::Compare("--export-calls: peak memory", "MiB", peakMiB[0], peakMiB[1]);

@@ -332,10 +332,11 @@ const std::vector<OptionRow> &OptionTable() {
              .valueName = "FILE",
              .apply = SetPath(&OutputOptions::exportCalls),
              .help = "with --per-call: every timed pass as a CSV row\n"
-                     "\"run,test,pass,start_us,duration_us\", its start\n"
-                     "(0: the first test's loop) and its time in\n"
-                     "microseconds; written as the tests finish, about\n"
-                     "45 bytes per pass",
+                     "\"run,test,pass,start_us,duration_us\": when it\n"
+                     "started (0: the first test's loop) and how long it\n"
+                     "took, in microseconds; written as the tests finish,\n"
+                     "about 50 bytes per pass (45 MB a run of --all\n"
+                     "--loops 65535)",
              .section = Section::results,
              .path = &OutputOptions::exportCalls},
         };

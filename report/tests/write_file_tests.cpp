@@ -117,7 +117,9 @@ TEST_F(WriteFileTest, PiecesReplaceTheFileOnlyAtTheCommit) {
     EXPECT_EQ(Contents(path), "old");
     ASSERT_EQ(Files().size(), 2u);
     EXPECT_THAT(Files().front(), testing::StartsWith(".ostrel-"));
+#ifndef _WIN32 // (Windows: the new file is open to no one else until the commit)
     EXPECT_EQ(Contents(folder / Files().front()), std::string("first,second\0", 13));
+#endif
     file.Commit();
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(Contents(path), std::string("first,second\0", 13));
