@@ -166,16 +166,22 @@ private:
     }
 
     // A file on disk, or none: a new file beside `target`, moved over it
-    // by Commit.
+    // by Commit. Both by their whole paths: Wine's ReplaceFileW refuses
+    // relative ones ("The directory name is invalid").
     static std::unique_ptr<Open> Beside(const fs::path &path, const fs::path &target) {
+        std::error_code error;
+        fs::path whole = fs::absolute(target, error);
+        if (error) {
+            whole = target;
+        }
         fs::path part;
-        const HANDLE file = CreateBeside(target, part);
+        const HANDLE file = CreateBeside(whole, part);
         if (file == INVALID_HANDLE_VALUE) {
             Fail(path, SystemReason(GetLastError()));
         }
         auto open = std::make_unique<Open>(path, file, true);
         open->part_ = std::move(part);
-        open->target_ = target;
+        open->target_ = std::move(whole);
         return open;
     }
 

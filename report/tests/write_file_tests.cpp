@@ -126,6 +126,18 @@ TEST_F(WriteFileTest, PiecesReplaceTheFileOnlyAtTheCommit) {
     EXPECT_THAT(Files(), testing::ElementsAre("calls.csv"));
 }
 
+// A name relative to the current folder is replaced as a whole path is.
+TEST_F(WriteFileTest, ReplacesAFileNamedFromTheCurrentFolder) {
+    Put(folder / "out.csv", "old");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const std::string failure = FailureOf("out.csv", "new");
+    fs::current_path(before);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(Contents(folder / "out.csv"), "new");
+    EXPECT_THAT(Files(), testing::ElementsAre("out.csv"));
+}
+
 // A file abandoned, or let go without a commit, leaves what was there (or
 // nothing) and nothing beside it.
 TEST_F(WriteFileTest, AnAbandonedFileLeavesTheOldOneAndNothingBeside) {
