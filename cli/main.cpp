@@ -7,6 +7,7 @@
 #include "device/library.h"
 #include "platform/decimal_separator.h"
 #include "platform/terminal.h"
+#include "report/calls_file.h"
 #include "report/pass_timeline.h"
 #include "report/run_context.h"
 #include "report/stall_finder.h"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,14 +107,20 @@ int FinishOutputs(const cli::Options &options, const std::optional<report::Basel
                   const speedtest::TRunSettings &settings,
                   const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
                   const report::TimelineRecorder &timeline, std::optional<std::uint64_t> seed,
-                  cli::LineStream &lines, int status, std::string_view executable) {
+                  std::optional<report::CallsFile> &calls, cli::LineStream &lines, int status,
+                  std::string_view executable) {
     const report::RunContext context = report::ContextOfThisRun(
         {settings, options.repeat, options.warmupPasses, options.perCall, options.device, seed},
         executable);
-    const report::OutputsDone done = report::WriteOutputs(
+    report::OutputsDone done = report::WriteOutputs(
         options.outputs, baseline, context, results,
         [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); }, &timeline,
         platform::UserDecimalSeparator());
+    if (calls) {
+        if (auto error = calls->Commit()) {
+            done.errors.push_back(std::move(*error));
+        }
+    }
     try {
         lines.Write(done.comparisonText);
     } catch (const cli::OutputError &) {
@@ -163,12 +171,17 @@ int Run(const cli::Options &options, std::string_view executable) {
     }
     speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
     // With per-call times, each test's passes are placed on the one time
-    // line as it finishes: its slow calls kept for the lines on slow calls
-    // at a steady interval after the runs, and for --plot-timeline its
-    // calls, thinned (never all passes at once).
+    // line as it finishes: its rows added to the calls file, its slow calls
+    // kept for the lines on slow calls at a steady interval after the runs,
+    // and for --plot-timeline its calls, thinned (never all passes at once).
     report::PassTimeline passTimeline;
     report::StallFinder stalls;
     report::TimelineRecorder timeline;
+    // Opened before the runs, which add each test's rows as it finishes.
+    std::optional<report::CallsFile> calls;
+    if (options.outputs.exportCalls) {
+        calls.emplace(*options.outputs.exportCalls);
+    }
     unsigned runNumber = 1;
     if (options.perCall) {
         runOptions.afterTest = [&](const speedtest::TestResult &test) {
@@ -176,6 +189,9 @@ int Run(const cli::Options &options, std::string_view executable) {
             stalls.Add(placed);
             if (options.outputs.plotTimeline) {
                 timeline.Add(placed);
+            }
+            if (calls) {
+                calls->Add(placed);
             }
         };
     }
@@ -186,7 +202,7 @@ int Run(const cli::Options &options, std::string_view executable) {
     // to write, the run goes on when its lines cannot be written.
     const report::OutputOptions &outputs = options.outputs;
     cli::LineStream lines(report::AnyToStandardOutput(outputs) ? stderr : stdout,
-                          report::AnyOutputFile(outputs));
+                          outputs.AnyFile());
 
     // Every run's results in order, and their passes pooled, for what
     // follows the runs.
@@ -254,13 +270,16 @@ int Run(const cli::Options &options, std::string_view executable) {
     // Runs in which no test finished have nothing to report: the files
     // stay as they were, a good export is not replaced by an empty one.
     if (!AnyTestFinished(results)) {
-        if (report::AnyOutputFile(outputs)) {
+        if (calls) {
+            calls->Abandon();
+        }
+        if (outputs.AnyFile()) {
             cli::WriteError(std::string(kProgram) +
                             ": no test finished, so no file was written or replaced");
         }
         return lines.Failure() ? LinesError(lines) : status;
     }
-    return FinishOutputs(options, baseline, settings, results, pooled, timeline, seed, lines,
+    return FinishOutputs(options, baseline, settings, results, pooled, timeline, seed, calls, lines,
                          status, executable);
 }
 

@@ -370,6 +370,17 @@ const std::vector<OptionRow> &OptionTable() {
                      "time, per test; .svg or .png",
              .section = Section::results,
              .path = &OutputOptions::plotTimeline},
+            {.name = "--export-calls",
+             .valueName = "FILE",
+             .apply = SetPath(&OutputOptions::exportCalls),
+             .help = "with --per-call: every timed pass as a CSV row\n"
+                     "\"run,test,pass,start_us,duration_us\": when it\n"
+                     "started (0: the first test's loop) and how long it\n"
+                     "took, in microseconds; written as the tests finish,\n"
+                     "about 50 bytes per pass (45 MB a run of --all\n"
+                     "--loops 65535)",
+             .section = Section::results,
+             .path = &OutputOptions::exportCalls},
         };
     }();
     return table;
@@ -450,6 +461,9 @@ std::optional<UsageError> CheckTogether(const Options &options) {
     }
     if (options.outputs.plotTimeline && !options.perCall) {
         return UsageError{"--plot-timeline needs --per-call"};
+    }
+    if (options.outputs.exportCalls && !options.perCall) {
+        return UsageError{"--export-calls needs --per-call"};
     }
     if (const auto problem = report::CheckOutputFiles(options.outputs)) {
         return UsageError{MessageOf(*problem)};
@@ -561,7 +575,8 @@ std::string UsageText(std::string_view program) {
            "\n" +
            SectionHelp(Section::run) + HelpLines("--", "end of the options (nothing may follow)") +
            "\n"
-           "Results as files (written after the run, each created or replaced whole):\n"
+           "Results as files (written after the run, each created or replaced whole; the\n"
+           "calls file is written as the tests finish and put in place after the run):\n"
            "  FILE '-' is standard output, which then carries that file alone: the run's\n"
            "  lines and the comparison go to standard error (one output at most). A file\n"
            "  replaced keeps its mode; a link is followed and kept; a device or FIFO is\n"
@@ -587,10 +602,10 @@ std::string UsageText(std::string_view program) {
            "  4  --fail-if-slower found a test slower than the baseline; given only where\n"
            "     the status would otherwise be 0: 1 and 3 come first\n"
            "  6  the device library is missing or lacks operations\n"
-           "A file of --export-json, --export-csv, --plot or --plot-timeline that still\n"
-           "fails when it is written is named on standard error after the run's lines,\n"
-           "and the status is 1. A bad --compare baseline (missing, not JSON, not an\n"
-           "export) is a usage error.\n";
+           "An output file that still fails when it is written (the calls file: at any\n"
+           "time during the runs, which go on) is named on standard error after the\n"
+           "run's lines, and the status is 1. A bad --compare baseline (missing, not\n"
+           "JSON, not an export) is a usage error.\n";
 }
 
 std::string TestListText() {

@@ -118,9 +118,9 @@ std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
     return std::nullopt;
 }
 
-bool AnyOutputFile(const OutputOptions &options) {
+bool OutputOptions::AnyFile() const {
     return std::any_of(std::begin(kOutputFiles), std::end(kOutputFiles),
-                       [&](OutputPath output) { return (options.*output).has_value(); });
+                       [&](OutputPath output) { return (this->*output).has_value(); });
 }
 
 bool AnyToStandardOutput(const OutputOptions &options) {

@@ -23,9 +23,13 @@ struct OutputOptions {
     std::optional<std::filesystem::path> compare; // the baseline
     std::optional<std::filesystem::path> plot;
     std::optional<std::filesystem::path> plotTimeline; // needs per-call timing
+    std::optional<std::filesystem::path> exportCalls;  // written as the runs go (CallsFile)
     std::optional<double> failIfSlowerPercent;
 
-    bool Any() const { return exportJson || exportCsv || compare || plot || plotTimeline; }
+    bool Any() const { return AnyFile() || compare; }
+    // Whether any of kOutputFiles is asked for (the baseline is read, not
+    // written).
+    bool AnyFile() const;
 };
 
 // One of the paths above, as checks name it.
@@ -33,10 +37,8 @@ using OutputPath = std::optional<std::filesystem::path> OutputOptions::*;
 
 // The output files, in the order they are checked.
 inline constexpr OutputPath kOutputFiles[] = {&OutputOptions::exportJson, &OutputOptions::exportCsv,
-                                              &OutputOptions::plot, &OutputOptions::plotTimeline};
-
-// Whether any file is asked for (the baseline is read, not written).
-bool AnyOutputFile(const OutputOptions &options);
+                                              &OutputOptions::plot, &OutputOptions::plotTimeline,
+                                              &OutputOptions::exportCalls};
 
 // Why the outputs asked for cannot be written as asked.
 struct OutputProblem {

@@ -1,4 +1,5 @@
-// What writing a file means on every platform: which file a name leads to.
+// What writing a file means on every platform: which file a name leads to,
+// and a file written whole.
 #include "report/write_file.h"
 
 #include <system_error>
@@ -30,6 +31,16 @@ fs::path FollowLinks(const fs::path &path) {
     }
     const std::error_code loop = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     throw WriteError("cannot write '" + path.string() + "': " + loop.message());
+}
+
+void WriteOutputFile(const fs::path &path, std::string_view contents) {
+    OutputFile file(path);
+    file.Write(contents);
+    file.Commit();
+}
+
+void WriteToStandardOutput(std::string_view contents) {
+    WriteOutputFile(fs::path(std::string(kStandardOutputName)), contents);
 }
 
 } // namespace report

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,15 +39,43 @@ bool AreTheSameFile(const std::filesystem::path &a, const std::filesystem::path 
 // far as can be told before writing.
 std::optional<std::string> ProblemWriting(const std::filesystem::path &path);
 
-// Writes `contents` to `path` as an output of the runner.
-// - A regular file (or none) is replaced whole: a new file is written
-//   beside it and renamed over it, so the path holds its old contents or
-//   all of the new, never a part. The new file keeps the old one's
-//   permissions and, where the process may set them, its owner and group.
+// An output of the runner written piece by piece, then put in place whole.
+// - "-" is standard output, written into as the pieces come.
+// - A regular file (or none) is replaced whole: the pieces go to a new file
+//   beside it, which Commit renames over it, so the path holds its old
+//   contents or all of the new, never a part. The new file keeps the old
+//   one's permissions and, where the process may set them, its owner and
+//   group; it is on disk before the rename.
 // - Links are followed: a link's target is replaced, the link kept.
 // - Anything else that exists (a character device, a FIFO) is opened and
-//   written into, never replaced, as a shell redirection does.
-// Refuses a folder. Throws WriteError; nothing is left behind then.
+//   written into, never replaced, as a shell redirection does; opening a
+//   FIFO waits for its reader.
+// A folder is refused. Abandon, or an end without Commit, removes the new
+// file and leaves the old one as it was; what went into a device, a FIFO
+// or standard output stays there. Each member that fails throws
+// WriteError, with the path and the system's reason, and abandons the file;
+// nothing is left behind then.
+class OutputFile {
+public:
+    explicit OutputFile(const std::filesystem::path &path);
+    OutputFile(OutputFile &&) noexcept;
+    OutputFile &operator=(OutputFile &&) noexcept; // abandons the file it had
+    ~OutputFile();
+
+    // These need the file open: neither committed nor abandoned.
+    void Write(std::string_view piece);
+    void Commit();
+
+    void Abandon() noexcept;
+    bool IsOpen() const { return open_ != nullptr; }
+
+private:
+    class Open; // the platform's handle, and the new file's name if any
+    std::unique_ptr<Open> open_;
+};
+
+// Writes `contents` to `path` as an output of the runner, whole: an
+// OutputFile written once and committed.
 void WriteOutputFile(const std::filesystem::path &path, std::string_view contents);
 
 // Writes `contents` to standard output, as they are (no line-end

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace report {
 
@@ -111,59 +112,133 @@ void TakeOwner(int descriptor, const struct stat &old) {
     }
 }
 
-// A device or FIFO: written into, as a shell redirection does.
-void WriteInto(const fs::path &path, std::string_view contents) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        Fail(path, std::strerror(errno));
-    }
-    const bool written = WriteAll(descriptor, contents);
-    const int writeError = errno;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed) {
-        Fail(path, std::strerror(!written ? writeError : errno));
-    }
-}
-
-// A regular file, or none: a new file beside `target`, renamed over it.
-void Replace(const fs::path &path, const fs::path &target, const struct stat *old,
-             std::string_view contents) {
-    const fs::path folder = FolderOf(target);
-    // Short, so that any name the folder allows can be replaced.
-    std::string part = (folder / ".ostrel-XXXXXX").string();
-    const int descriptor = ::mkostemp(part.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        Fail(path, std::strerror(errno));
-    }
-    if (old != nullptr) {
-        TakeOwner(descriptor, *old); // before the mode: a new owner clears set-id bits
-    }
-    // Written and on disk before the rename, so a crash leaves the old file.
-    const bool written =
-        ::fchmod(descriptor, old != nullptr ? old->st_mode & 07777 : NewFileMode()) == 0 &&
-        WriteAll(descriptor, contents) && ::fsync(descriptor) == 0;
-    const int writeError = errno;
-    const bool closed = ::close(descriptor) == 0;
-    const int closeError = errno;
-    if (!written || !closed) {
-        ::unlink(part.c_str());
-        Fail(path, std::strerror(!written ? writeError : closeError));
-    }
-    if (::rename(part.c_str(), target.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(part.c_str());
-        Fail(path, std::strerror(renameError));
-    }
-    // The rename itself on disk too; a folder that cannot be synced is no
-    // reason to call the file unwritten.
-    const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor >= 0) {
-        (void)::fsync(folderDescriptor);
-        ::close(folderDescriptor);
-    }
+std::string ReasonOf(int error) {
+    return std::strerror(error);
 }
 
 } // namespace
+
+// An open output: its descriptor and, for a file that replaces the one at
+// the path, the new file's name beside it. Closing it without Commit
+// removes the new file.
+class OutputFile::Open {
+public:
+    Open(fs::path path, int descriptor, bool ownsDescriptor)
+        : path_(std::move(path)), descriptor_(descriptor), ownsDescriptor_(ownsDescriptor) {}
+    Open(const Open &) = delete;
+    Open &operator=(const Open &) = delete;
+    ~Open() {
+        if (ownsDescriptor_ && descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        if (!part_.empty()) {
+            ::unlink(part_.c_str());
+        }
+    }
+
+    // What `path` is opened as (see OutputFile).
+    static std::unique_ptr<Open> For(const fs::path &path) {
+        if (path == kStandardOutputName) {
+            return std::make_unique<Open>(path, STDOUT_FILENO, false);
+        }
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT) {
+                Fail(path, ReasonOf(errno));
+            }
+            return Beside(path, FollowLinks(path), nullptr);
+        }
+        if (S_ISDIR(status.st_mode)) {
+            Fail(path, "is a folder");
+        }
+        if (const auto problem = ProblemOfMode(path, status)) {
+            Fail(path, *problem);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return Into(path);
+        }
+        return Beside(path, FollowLinks(path), &status);
+    }
+
+    void Write(std::string_view piece) {
+        if (!WriteAll(descriptor_, piece)) {
+            FailWith(errno);
+        }
+    }
+
+    void Commit() {
+        if (part_.empty()) {
+            if (ownsDescriptor_ && ::close(std::exchange(descriptor_, -1)) != 0) {
+                FailWith(errno);
+            }
+            return;
+        }
+        // On disk before the rename, so that a crash leaves the old file.
+        if (::fsync(descriptor_) != 0) {
+            FailWith(errno);
+        }
+        if (::close(std::exchange(descriptor_, -1)) != 0) {
+            FailWith(errno);
+        }
+        if (::rename(part_.c_str(), target_.c_str()) != 0) {
+            FailWith(errno);
+        }
+        part_.clear();
+        // The rename itself on disk too; a folder that cannot be synced is
+        // no reason to call the file unwritten.
+        const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            (void)::fsync(folder);
+            ::close(folder);
+        }
+    }
+
+private:
+    // A device or FIFO: written into, as a shell redirection does.
+    static std::unique_ptr<Open> Into(const fs::path &path) {
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0) {
+            Fail(path, ReasonOf(errno));
+        }
+        return std::make_unique<Open>(path, descriptor, true);
+    }
+
+    // A regular file, or none: a new file beside `target`, renamed over it
+    // by Commit. It takes the old file's owner and mode at once.
+    static std::unique_ptr<Open> Beside(const fs::path &path, const fs::path &target,
+                                        const struct stat *old) {
+        // Short, so that any name the folder allows can be replaced.
+        std::string part = (FolderOf(target) / ".ostrel-XXXXXX").string();
+        const int descriptor = ::mkostemp(part.data(), O_CLOEXEC);
+        if (descriptor < 0) {
+            Fail(path, ReasonOf(errno));
+        }
+        auto open = std::make_unique<Open>(path, descriptor, true);
+        open->part_ = std::move(part);
+        open->target_ = target;
+        if (old != nullptr) {
+            TakeOwner(descriptor, *old); // before the mode: a new owner clears set-id bits
+        }
+        if (::fchmod(descriptor, old != nullptr ? old->st_mode & 07777 : NewFileMode()) != 0) {
+            open->FailWith(errno);
+        }
+        return open;
+    }
+
+    // What failed, with the path; the caller's unwinding abandons the file.
+    [[noreturn]] void FailWith(int error) const {
+        if (!ownsDescriptor_) {
+            throw WriteError("cannot write to standard output: " + ReasonOf(error));
+        }
+        Fail(path_, ReasonOf(error));
+    }
+
+    fs::path path_; // as given, for messages
+    int descriptor_;
+    bool ownsDescriptor_;
+    std::string part_; // the new file beside the target until it is renamed; empty for none
+    fs::path target_;
+};
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
     struct stat first {};
@@ -205,32 +280,32 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
     return ProblemOfFolder(FolderOf(FollowLinks(path)), "is writable but cannot be replaced");
 }
 
-void WriteOutputFile(const fs::path &path, std::string_view contents) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT) {
-            Fail(path, std::strerror(errno));
-        }
-        Replace(path, FollowLinks(path), nullptr, contents);
-        return;
+OutputFile::OutputFile(const fs::path &path) : open_(Open::For(path)) {}
+OutputFile::OutputFile(OutputFile &&) noexcept = default;
+OutputFile &OutputFile::operator=(OutputFile &&) noexcept = default;
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Write(std::string_view piece) {
+    try {
+        open_->Write(piece);
+    } catch (const WriteError &) {
+        open_.reset();
+        throw;
     }
-    if (S_ISDIR(status.st_mode)) {
-        Fail(path, "is a folder");
-    }
-    if (const auto problem = ProblemOfMode(path, status)) {
-        Fail(path, *problem);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        WriteInto(path, contents);
-        return;
-    }
-    Replace(path, FollowLinks(path), &status, contents);
 }
 
-void WriteToStandardOutput(std::string_view contents) {
-    if (!WriteAll(STDOUT_FILENO, contents)) {
-        throw WriteError("cannot write to standard output: " + std::string(std::strerror(errno)));
+void OutputFile::Commit() {
+    try {
+        open_->Commit();
+    } catch (const WriteError &) {
+        open_.reset();
+        throw;
     }
+    open_.reset();
+}
+
+void OutputFile::Abandon() noexcept {
+    open_.reset();
 }
 
 } // namespace report

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace report {
 
@@ -61,20 +62,6 @@ bool WriteAll(HANDLE file, std::string_view contents) {
     return true;
 }
 
-void WriteInto(const fs::path &path, std::string_view contents) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        Fail(path, SystemReason(GetLastError()));
-    }
-    const bool written = WriteAll(file, contents);
-    const DWORD writeError = GetLastError();
-    CloseHandle(file);
-    if (!written) {
-        Fail(path, SystemReason(writeError));
-    }
-}
-
 // A new file beside `target`, created here and by no one else; its name
 // is short, so that any name the folder allows can be replaced.
 HANDLE CreateBeside(const fs::path &target, fs::path &created) {
@@ -93,36 +80,125 @@ HANDLE CreateBeside(const fs::path &target, fs::path &created) {
     return INVALID_HANDLE_VALUE;
 }
 
-// A file on disk, or none: a new file beside `target`, moved over it. An
-// existing file is replaced by ReplaceFileW, which keeps its attributes
-// and security settings.
-void Replace(const fs::path &path, const fs::path &target, std::string_view contents) {
-    fs::path part;
-    const HANDLE file = CreateBeside(target, part);
-    if (file == INVALID_HANDLE_VALUE) {
-        Fail(path, SystemReason(GetLastError()));
-    }
-    const bool written = WriteAll(file, contents) && FlushFileBuffers(file);
-    const DWORD writeError = GetLastError();
-    CloseHandle(file);
-    if (!written) {
-        DeleteFileW(part.c_str());
-        Fail(path, SystemReason(writeError));
-    }
-    std::error_code error;
-    const bool replaced =
-        fs::exists(target, error)
-            ? ReplaceFileW(target.c_str(), part.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                           nullptr, nullptr) != 0
-            : MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-    if (!replaced) {
-        const DWORD moveError = GetLastError();
-        DeleteFileW(part.c_str());
-        Fail(path, SystemReason(moveError));
-    }
-}
-
 } // namespace
+
+// An open output: its handle and, for a file that replaces the one at the
+// path, the new file's name beside it. Closing it without Commit removes
+// the new file.
+class OutputFile::Open {
+public:
+    Open(fs::path path, HANDLE handle, bool ownsHandle)
+        : path_(std::move(path)), handle_(handle), ownsHandle_(ownsHandle) {}
+    Open(const Open &) = delete;
+    Open &operator=(const Open &) = delete;
+    ~Open() {
+        if (ownsHandle_ && handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+        if (!part_.empty()) {
+            DeleteFileW(part_.c_str());
+        }
+    }
+
+    // What `path` is opened as (see OutputFile).
+    static std::unique_ptr<Open> For(const fs::path &path) {
+        if (path == kStandardOutputName) {
+            // Through the handle, not the C runtime's text mode: a picture
+            // goes out byte for byte.
+            return std::make_unique<Open>(path, GetStdHandle(STD_OUTPUT_HANDLE), false);
+        }
+        std::error_code ignored;
+        if (fs::is_directory(path, ignored)) {
+            Fail(path, "is a folder");
+        }
+        if (IsDeviceOrPipe(path)) {
+            return Into(path);
+        }
+        const fs::path target = FollowLinks(path);
+        if (const DWORD attributes = GetFileAttributesW(target.c_str());
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            Fail(path, "is read-only; make it writable or choose another name");
+        }
+        return Beside(path, target);
+    }
+
+    void Write(std::string_view piece) {
+        if (!WriteAll(handle_, piece)) {
+            FailWith(GetLastError());
+        }
+    }
+
+    // An existing file is replaced by ReplaceFileW, which keeps its
+    // attributes and security settings.
+    void Commit() {
+        if (part_.empty()) {
+            if (ownsHandle_) {
+                CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+            }
+            return;
+        }
+        if (!FlushFileBuffers(handle_)) {
+            FailWith(GetLastError());
+        }
+        CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        std::error_code error;
+        const bool replaced =
+            fs::exists(target_, error)
+                ? ReplaceFileW(target_.c_str(), part_.c_str(), nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                : MoveFileExW(part_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        if (!replaced) {
+            FailWith(GetLastError());
+        }
+        part_.clear();
+    }
+
+private:
+    // A device or named pipe: written into.
+    static std::unique_ptr<Open> Into(const fs::path &path) {
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            Fail(path, SystemReason(GetLastError()));
+        }
+        return std::make_unique<Open>(path, file, true);
+    }
+
+    // A file on disk, or none: a new file beside `target`, moved over it
+    // by Commit. Both by their whole paths: Wine's ReplaceFileW refuses
+    // relative ones ("The directory name is invalid").
+    static std::unique_ptr<Open> Beside(const fs::path &path, const fs::path &target) {
+        std::error_code error;
+        fs::path whole = fs::absolute(target, error);
+        if (error) {
+            whole = target;
+        }
+        fs::path part;
+        const HANDLE file = CreateBeside(whole, part);
+        if (file == INVALID_HANDLE_VALUE) {
+            Fail(path, SystemReason(GetLastError()));
+        }
+        auto open = std::make_unique<Open>(path, file, true);
+        open->part_ = std::move(part);
+        open->target_ = std::move(whole);
+        return open;
+    }
+
+    // What failed, with the path; the caller's unwinding abandons the file.
+    [[noreturn]] void FailWith(DWORD error) const {
+        if (!ownsHandle_) {
+            throw WriteError("cannot write to standard output: " + SystemReason(error));
+        }
+        Fail(path_, SystemReason(error));
+    }
+
+    fs::path path_; // as given, for messages
+    HANDLE handle_;
+    bool ownsHandle_;
+    fs::path part_; // the new file beside the target until it is moved; empty for none
+    fs::path target_;
+};
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
     std::error_code error;
@@ -163,29 +239,32 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
     return std::nullopt;
 }
 
-void WriteOutputFile(const fs::path &path, std::string_view contents) {
-    std::error_code ignored;
-    if (fs::is_directory(path, ignored)) {
-        Fail(path, "is a folder");
+OutputFile::OutputFile(const fs::path &path) : open_(Open::For(path)) {}
+OutputFile::OutputFile(OutputFile &&) noexcept = default;
+OutputFile &OutputFile::operator=(OutputFile &&) noexcept = default;
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Write(std::string_view piece) {
+    try {
+        open_->Write(piece);
+    } catch (const WriteError &) {
+        open_.reset();
+        throw;
     }
-    if (IsDeviceOrPipe(path)) {
-        WriteInto(path, contents);
-        return;
-    }
-    const fs::path target = FollowLinks(path);
-    if (const DWORD attributes = GetFileAttributesW(target.c_str());
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        Fail(path, "is read-only; make it writable or choose another name");
-    }
-    Replace(path, target, contents);
 }
 
-void WriteToStandardOutput(std::string_view contents) {
-    // Through the handle, not the C runtime's text mode: a picture goes out
-    // byte for byte.
-    if (!WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), contents)) {
-        throw WriteError("cannot write to standard output: " + SystemReason(GetLastError()));
+void OutputFile::Commit() {
+    try {
+        open_->Commit();
+    } catch (const WriteError &) {
+        open_.reset();
+        throw;
     }
+    open_.reset();
+}
+
+void OutputFile::Abandon() noexcept {
+    open_.reset();
 }
 
 } // namespace report

@@ -121,6 +121,14 @@ TEST(ParseOptions, ResultsOptionsReachTheOutputs) {
     EXPECT_TRUE(cli::RunOptionsFrom(options).cpuTime) << "the exports hold processor times";
 }
 
+TEST(ParseOptions, TakesACallsFileWithPerCall) {
+    const Options options = Parsed({"--export-calls", "calls.csv", "--per-call"});
+    EXPECT_EQ(options.outputs.exportCalls, std::filesystem::path("calls.csv"));
+    EXPECT_TRUE(options.outputs.AnyFile());
+    EXPECT_THAT(cli::UsageText("x"), HasSubstr("  --export-calls FILE      with --per-call: every "
+                                               "timed pass as a CSV row\n"));
+}
+
 // Both pictures take their file the same way: its format from its name.
 TEST(ParseOptions, TakesAPictureBySvgOrPng) {
     for (const std::string option : {"--plot", "--plot-timeline"}) {
@@ -272,6 +280,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--export-csv=-", "--export-json", "-"},
                   "--export-json and --export-csv both go to standard output ('-'); only one "
                   "output can"},
+        // The calls file: of a per-call run, checked as every output is.
+        UsageCase{{"--export-calls", "calls.csv"}, "--export-calls needs --per-call"},
+        UsageCase{{"--per-call", "--export-calls", "."}, "--export-calls file '.' is a folder"},
+        UsageCase{{"--per-call", "--export-calls", "same.out", "--export-csv", "./same.out"},
+                  "--export-csv and --export-calls name the same file './same.out' (as "
+                  "'same.out')"},
+        UsageCase{{"--per-call", "--export-calls=-", "--export-json", "-"},
+                  "--export-json and --export-calls both go to standard output ('-'); only one "
+                  "output can"},
+        UsageCase{{"--per-call", "--compare", "base.json", "--export-calls", "base.json"},
+                  "--export-calls file 'base.json' is the --compare baseline 'base.json': the run "
+                  "would replace what it compares with"},
         // The runner takes no operands.
         UsageCase{{"--", "--all"}, "unexpected argument '--all'"},
         UsageCase{{"--all", "--", "cbC3Scan"}, "unexpected argument 'cbC3Scan'"}));

@@ -10,6 +10,8 @@
 #     compare           a baseline run with BASE_ARGS under BASE_ENV, then a run
 #                       with NOW_ARGS under NOW_ENV comparing with it; EXPECT_EXIT
 #                       and STDOUT/STDERR regular expressions for the second run
+#     calls             a run with --export-calls calls.csv; CHECK_CALLS checks
+#                       the file against the run's lines and its ROWS rows
 #     plot              runs with PLOT_OPTION (default --plot) into PLOTS
 #                       (";"-list of file names); CHECK_PLOT checks each
 #     files             one run as "run", in a folder prepared first: BEFORE
@@ -95,6 +97,12 @@ elseif(SCENARIO STREQUAL "exports")
   expect_run(run 0 STATUS_ONLY)
   file(WRITE ${WORK}/run.txt "${run_out}")
   check_program(${CHECK_EXPORT} ${WORK}/run.txt ${WORK}/run.json ${WORK}/run.csv)
+
+elseif(SCENARIO STREQUAL "calls")
+  run_runner(run "${ARGS}|--export-calls|calls.csv" "${ENV}")
+  expect_run(run 0 STATUS_ONLY)
+  file(WRITE ${WORK}/run.txt "${run_out}")
+  check_program(${CHECK_CALLS} ${WORK}/run.txt ${WORK}/calls.csv ${ROWS})
 
 elseif(SCENARIO STREQUAL "compare")
   run_runner(base "${BASE_ARGS}|--export-json|base.json" "${BASE_ENV}")

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -100,10 +102,70 @@ TEST_F(WriteFileTest, GivesThePathAndTheSystemsReason) {
 #endif
 }
 
-#ifndef _WIN32
 void Put(const fs::path &path, const std::string &contents) {
     std::ofstream(path, std::ios::binary) << contents;
 }
+
+// The pieces of a file written piece by piece go beside it; the path keeps
+// its old contents until the commit puts all of them in place at once.
+TEST_F(WriteFileTest, PiecesReplaceTheFileOnlyAtTheCommit) {
+    const fs::path path = folder / "calls.csv";
+    Put(path, "old");
+    report::OutputFile file(path);
+    file.Write("first,");
+    file.Write(std::string("second\0", 7));
+    EXPECT_EQ(Contents(path), "old");
+    ASSERT_EQ(Files().size(), 2u);
+    EXPECT_THAT(Files().front(), testing::StartsWith(".ostrel-"));
+#ifndef _WIN32 // (Windows: the new file is open to no one else until the commit)
+    EXPECT_EQ(Contents(folder / Files().front()), std::string("first,second\0", 13));
+#endif
+    file.Commit();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Contents(path), std::string("first,second\0", 13));
+    EXPECT_THAT(Files(), testing::ElementsAre("calls.csv"));
+}
+
+// A name relative to the current folder is replaced as a whole path is.
+TEST_F(WriteFileTest, ReplacesAFileNamedFromTheCurrentFolder) {
+    Put(folder / "out.csv", "old");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const std::string failure = FailureOf("out.csv", "new");
+    fs::current_path(before);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(Contents(folder / "out.csv"), "new");
+    EXPECT_THAT(Files(), testing::ElementsAre("out.csv"));
+}
+
+// A file abandoned, or let go without a commit, leaves what was there (or
+// nothing) and nothing beside it.
+TEST_F(WriteFileTest, AnAbandonedFileLeavesTheOldOneAndNothingBeside) {
+    Put(folder / "kept.csv", "old");
+    {
+        report::OutputFile file(folder / "kept.csv");
+        file.Write("new");
+        file.Abandon();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    {
+        report::OutputFile file(folder / "never.csv");
+        file.Write("new");
+    }
+    EXPECT_EQ(Contents(folder / "kept.csv"), "old");
+    EXPECT_THAT(Files(), testing::ElementsAre("kept.csv"));
+    {
+        report::OutputFile moved(folder / "kept.csv");
+        moved.Write("new");
+        report::OutputFile file(folder / "never.csv");
+        file = std::move(moved); // abandons never.csv's; kept.csv's goes with the move
+        file.Commit();
+    }
+    EXPECT_EQ(Contents(folder / "kept.csv"), "new");
+    EXPECT_THAT(Files(), testing::ElementsAre("kept.csv"));
+}
+
+#ifndef _WIN32
 
 // Any name that the folder allows can be written: the file written beside
 // it first has a short name of its own. (Windows limits a whole path to
@@ -116,6 +178,11 @@ TEST_F(WriteFileTest, WritesANameOfTheLongestLengthTheFolderAllows) {
     report::WriteOutputFile(path, "longer");
     EXPECT_EQ(Contents(path), "longer");
     EXPECT_EQ(Files().size(), 1u);
+}
+
+unsigned ModeOf(const fs::path &path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 // A write that fails halfway (the file size limit stands in for a full
@@ -137,11 +204,6 @@ TEST_F(WriteFileTest, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(failure, "cannot write '" + path.string() + "': File too large");
     EXPECT_EQ(Contents(path), "old contents");
     EXPECT_THAT(Files(), testing::ElementsAre("out.json"));
-}
-
-unsigned ModeOf(const fs::path &path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 // What each kind of target becomes when an output is written to it.
@@ -275,6 +337,66 @@ TEST_F(WriteFileTest, EachKindOfTarget) {
         }
         fs::remove_all(caseFolder);
     }
+}
+
+// A FIFO is written into piece by piece: its reader has each piece as it
+// is written, before the commit.
+TEST_F(WriteFileTest, AFifoReceivesEachPieceAsItIsWritten) {
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::promise<std::string> firstLine;
+    std::string rest;
+    std::thread reader([&] {
+        std::ifstream stream(fifo, std::ios::binary);
+        std::string line;
+        std::getline(stream, line);
+        firstLine.set_value(line);
+        rest.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    });
+    report::OutputFile file(fifo); // waits for the reader
+    file.Write("first piece\n");
+    std::future<std::string> received = firstLine.get_future();
+    const bool arrived = received.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(arrived) << "the first piece did not reach the reader before the next";
+    file.Write("second piece");
+    file.Commit();
+    reader.join();
+    if (arrived) {
+        EXPECT_EQ(received.get(), "first piece");
+    }
+    EXPECT_EQ(rest, "second piece");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A piece that cannot be written (the file size limit stands in for a full
+// disk) abandons the file: the old one stays, nothing is left beside.
+TEST_F(WriteFileTest, APieceThatFailsLeavesTheOldFile) {
+    const fs::path path = folder / "calls.csv";
+    Put(path, "old contents");
+    ::chmod(path.c_str(), 0640);
+    report::OutputFile file(path);
+    file.Write("a first piece that fits");
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string failure;
+    try {
+        file.Write(std::string(100000, 'x'));
+    } catch (const report::WriteError &error) {
+        failure = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(failure, "cannot write '" + path.string() + "': File too large");
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Contents(path), "old contents");
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_THAT(Files(), testing::ElementsAre("calls.csv"));
 }
 
 // A FIFO is written into: its reader gets the file, and it stays a FIFO.

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "report/pass_timeline.h"
+#include "report/write_file.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The calls file: every timed pass of every run, one CSV row each, in the
+// order the passes ran:
+//   run,test,pass,start_us,duration_us
+// run and pass count from 1; test is the test's id; start_us is when the
+// pass began on the pass timeline (time 0: the start of the first test's
+// loop in the first run) and duration_us how long it took, both in
+// microseconds as the shortest text that reads back as the same double,
+// with a full stop whatever the locale. Rows end in CR LF, as the CSV
+// export's do.
+namespace report {
+
+// The header row, its line end included.
+std::string_view CallsHeader();
+
+// Appends the row of one pass to `text`; the times are in milliseconds, as
+// the run keeps them.
+void AppendCallRow(std::string &text, unsigned run, std::string_view test, std::size_t pass,
+                   double startMs, double durationMs);
+
+// Writes the calls file while the runs go on: each test's rows as it
+// finishes (between tests), in pieces of about `pieceBytes`, so that
+// memory does not grow with the number of passes. The file is put in
+// place by Commit after the runs, under OutputFile's rules. The first
+// write that fails abandons the file and is kept; the runs go on.
+class CallsFile {
+public:
+    static constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
+
+    // Opens the file (a FIFO waits for its reader). A file that cannot be
+    // opened is kept as the failure.
+    explicit CallsFile(const std::filesystem::path &path, std::size_t pieceBytes = kPieceBytes);
+
+    // The rows of one test of one run, placed on the runs' time line.
+    // Throws only what running out of memory throws.
+    void Add(const PlacedPasses &passes);
+
+    // Puts the file in place; gives what failed, now or earlier ("cannot
+    // write 'FILE': reason"), and nothing when all of it was written.
+    std::optional<std::string> Commit();
+
+    // Leaves the path as it was: nothing written or replaced (for a run in
+    // which no test finished).
+    void Abandon() { file_.reset(); }
+
+private:
+    void WritePiece();
+
+    std::optional<OutputFile> file_; // none once abandoned or failed
+    std::string piece_;
+    std::size_t pieceBytes_;
+    std::optional<std::string> failure_;
+};
+
+} // namespace report
