@@ -1,5 +1,5 @@
 // What writing a file means on every platform: which file a name leads to,
-// and a file written whole.
+// an output file around the platform's open file, and a file written whole.
 #include "report/write_file.h"
 
 #include <system_error>
@@ -31,6 +31,34 @@ fs::path FollowLinks(const fs::path &path) {
     }
     const std::error_code loop = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     throw WriteError("cannot write '" + path.string() + "': " + loop.message());
+}
+
+OutputFile::OutputFile(const fs::path &path) : open_(Open::For(path)) {}
+OutputFile::OutputFile(OutputFile &&) noexcept = default;
+OutputFile &OutputFile::operator=(OutputFile &&) noexcept = default;
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Write(std::string_view piece) {
+    try {
+        open_->Write(piece);
+    } catch (const WriteError &) {
+        open_.reset();
+        throw;
+    }
+}
+
+void OutputFile::Commit() {
+    try {
+        open_->Commit();
+    } catch (const WriteError &) {
+        open_.reset();
+        throw;
+    }
+    open_.reset();
+}
+
+void OutputFile::Abandon() noexcept {
+    open_.reset();
 }
 
 void WriteOutputFile(const fs::path &path, std::string_view contents) {

@@ -69,8 +69,21 @@ public:
     void Abandon() noexcept;
     bool IsOpen() const { return open_ != nullptr; }
 
+    // The platform's side (write_file_<platform>.cpp): its handle, and the
+    // new file's name if any. Destroying it before Commit abandons the file.
+    class Open {
+    public:
+        // What `path` is opened as (see above). Throws WriteError.
+        static std::unique_ptr<Open> For(const std::filesystem::path &path);
+        Open() = default;
+        Open(const Open &) = delete;
+        Open &operator=(const Open &) = delete;
+        virtual ~Open() = default;
+        virtual void Write(std::string_view piece) = 0;
+        virtual void Commit() = 0;
+    };
+
 private:
-    class Open; // the platform's handle, and the new file's name if any
     std::unique_ptr<Open> open_;
 };
 

@@ -121,13 +121,13 @@ std::string ReasonOf(int error) {
 // An open output: its descriptor and, for a file that replaces the one at
 // the path, the new file's name beside it. Closing it without Commit
 // removes the new file.
-class OutputFile::Open {
+class PlatformOutput final : public OutputFile::Open {
 public:
-    Open(fs::path path, int descriptor, bool ownsDescriptor)
+    PlatformOutput(fs::path path, int descriptor, bool ownsDescriptor)
         : path_(std::move(path)), descriptor_(descriptor), ownsDescriptor_(ownsDescriptor) {}
-    Open(const Open &) = delete;
-    Open &operator=(const Open &) = delete;
-    ~Open() {
+    PlatformOutput(const PlatformOutput &) = delete;
+    PlatformOutput &operator=(const PlatformOutput &) = delete;
+    ~PlatformOutput() override {
         if (ownsDescriptor_ && descriptor_ >= 0) {
             ::close(descriptor_);
         }
@@ -137,9 +137,9 @@ public:
     }
 
     // What `path` is opened as (see OutputFile).
-    static std::unique_ptr<Open> For(const fs::path &path) {
+    static std::unique_ptr<PlatformOutput> OpenFor(const fs::path &path) {
         if (path == kStandardOutputName) {
-            return std::make_unique<Open>(path, STDOUT_FILENO, false);
+            return std::make_unique<PlatformOutput>(path, STDOUT_FILENO, false);
         }
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) {
@@ -160,13 +160,13 @@ public:
         return Beside(path, FollowLinks(path), &status);
     }
 
-    void Write(std::string_view piece) {
+    void Write(std::string_view piece) override {
         if (!WriteAll(descriptor_, piece)) {
             FailWith(errno);
         }
     }
 
-    void Commit() {
+    void Commit() override {
         if (part_.empty()) {
             if (ownsDescriptor_ && ::close(std::exchange(descriptor_, -1)) != 0) {
                 FailWith(errno);
@@ -195,25 +195,25 @@ public:
 
 private:
     // A device or FIFO: written into, as a shell redirection does.
-    static std::unique_ptr<Open> Into(const fs::path &path) {
+    static std::unique_ptr<PlatformOutput> Into(const fs::path &path) {
         const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (descriptor < 0) {
             Fail(path, ReasonOf(errno));
         }
-        return std::make_unique<Open>(path, descriptor, true);
+        return std::make_unique<PlatformOutput>(path, descriptor, true);
     }
 
     // A regular file, or none: a new file beside `target`, renamed over it
     // by Commit. It takes the old file's owner and mode at once.
-    static std::unique_ptr<Open> Beside(const fs::path &path, const fs::path &target,
-                                        const struct stat *old) {
+    static std::unique_ptr<PlatformOutput> Beside(const fs::path &path, const fs::path &target,
+                                                  const struct stat *old) {
         // Short, so that any name the folder allows can be replaced.
         std::string part = (FolderOf(target) / ".ostrel-XXXXXX").string();
         const int descriptor = ::mkostemp(part.data(), O_CLOEXEC);
         if (descriptor < 0) {
             Fail(path, ReasonOf(errno));
         }
-        auto open = std::make_unique<Open>(path, descriptor, true);
+        auto open = std::make_unique<PlatformOutput>(path, descriptor, true);
         open->part_ = std::move(part);
         open->target_ = target;
         if (old != nullptr) {
@@ -239,6 +239,10 @@ private:
     std::string part_; // the new file beside the target until it is renamed; empty for none
     fs::path target_;
 };
+
+std::unique_ptr<OutputFile::Open> OutputFile::Open::For(const fs::path &path) {
+    return PlatformOutput::OpenFor(path);
+}
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
     struct stat first {};
@@ -278,34 +282,6 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
         return std::nullopt; // written into, not replaced
     }
     return ProblemOfFolder(FolderOf(FollowLinks(path)), "is writable but cannot be replaced");
-}
-
-OutputFile::OutputFile(const fs::path &path) : open_(Open::For(path)) {}
-OutputFile::OutputFile(OutputFile &&) noexcept = default;
-OutputFile &OutputFile::operator=(OutputFile &&) noexcept = default;
-OutputFile::~OutputFile() = default;
-
-void OutputFile::Write(std::string_view piece) {
-    try {
-        open_->Write(piece);
-    } catch (const WriteError &) {
-        open_.reset();
-        throw;
-    }
-}
-
-void OutputFile::Commit() {
-    try {
-        open_->Commit();
-    } catch (const WriteError &) {
-        open_.reset();
-        throw;
-    }
-    open_.reset();
-}
-
-void OutputFile::Abandon() noexcept {
-    open_.reset();
 }
 
 } // namespace report

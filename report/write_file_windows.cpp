@@ -85,13 +85,13 @@ HANDLE CreateBeside(const fs::path &target, fs::path &created) {
 // An open output: its handle and, for a file that replaces the one at the
 // path, the new file's name beside it. Closing it without Commit removes
 // the new file.
-class OutputFile::Open {
+class PlatformOutput final : public OutputFile::Open {
 public:
-    Open(fs::path path, HANDLE handle, bool ownsHandle)
+    PlatformOutput(fs::path path, HANDLE handle, bool ownsHandle)
         : path_(std::move(path)), handle_(handle), ownsHandle_(ownsHandle) {}
-    Open(const Open &) = delete;
-    Open &operator=(const Open &) = delete;
-    ~Open() {
+    PlatformOutput(const PlatformOutput &) = delete;
+    PlatformOutput &operator=(const PlatformOutput &) = delete;
+    ~PlatformOutput() override {
         if (ownsHandle_ && handle_ != INVALID_HANDLE_VALUE) {
             CloseHandle(handle_);
         }
@@ -101,11 +101,11 @@ public:
     }
 
     // What `path` is opened as (see OutputFile).
-    static std::unique_ptr<Open> For(const fs::path &path) {
+    static std::unique_ptr<PlatformOutput> OpenFor(const fs::path &path) {
         if (path == kStandardOutputName) {
             // Through the handle, not the C runtime's text mode: a picture
             // goes out byte for byte.
-            return std::make_unique<Open>(path, GetStdHandle(STD_OUTPUT_HANDLE), false);
+            return std::make_unique<PlatformOutput>(path, GetStdHandle(STD_OUTPUT_HANDLE), false);
         }
         std::error_code ignored;
         if (fs::is_directory(path, ignored)) {
@@ -122,7 +122,7 @@ public:
         return Beside(path, target);
     }
 
-    void Write(std::string_view piece) {
+    void Write(std::string_view piece) override {
         if (!WriteAll(handle_, piece)) {
             FailWith(GetLastError());
         }
@@ -130,7 +130,7 @@ public:
 
     // An existing file is replaced by ReplaceFileW, which keeps its
     // attributes and security settings.
-    void Commit() {
+    void Commit() override {
         if (part_.empty()) {
             if (ownsHandle_) {
                 CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
@@ -155,20 +155,20 @@ public:
 
 private:
     // A device or named pipe: written into.
-    static std::unique_ptr<Open> Into(const fs::path &path) {
+    static std::unique_ptr<PlatformOutput> Into(const fs::path &path) {
         const HANDLE file =
             CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             Fail(path, SystemReason(GetLastError()));
         }
-        return std::make_unique<Open>(path, file, true);
+        return std::make_unique<PlatformOutput>(path, file, true);
     }
 
     // A file on disk, or none: a new file beside `target`, moved over it
     // by Commit. Both by their whole paths: Wine's ReplaceFileW refuses
     // relative ones ("The directory name is invalid").
-    static std::unique_ptr<Open> Beside(const fs::path &path, const fs::path &target) {
+    static std::unique_ptr<PlatformOutput> Beside(const fs::path &path, const fs::path &target) {
         std::error_code error;
         fs::path whole = fs::absolute(target, error);
         if (error) {
@@ -179,7 +179,7 @@ private:
         if (file == INVALID_HANDLE_VALUE) {
             Fail(path, SystemReason(GetLastError()));
         }
-        auto open = std::make_unique<Open>(path, file, true);
+        auto open = std::make_unique<PlatformOutput>(path, file, true);
         open->part_ = std::move(part);
         open->target_ = std::move(whole);
         return open;
@@ -199,6 +199,10 @@ private:
     fs::path part_; // the new file beside the target until it is moved; empty for none
     fs::path target_;
 };
+
+std::unique_ptr<OutputFile::Open> OutputFile::Open::For(const fs::path &path) {
+    return PlatformOutput::OpenFor(path);
+}
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
     std::error_code error;
@@ -237,34 +241,6 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
         return "is read-only; make it writable or choose another name";
     }
     return std::nullopt;
-}
-
-OutputFile::OutputFile(const fs::path &path) : open_(Open::For(path)) {}
-OutputFile::OutputFile(OutputFile &&) noexcept = default;
-OutputFile &OutputFile::operator=(OutputFile &&) noexcept = default;
-OutputFile::~OutputFile() = default;
-
-void OutputFile::Write(std::string_view piece) {
-    try {
-        open_->Write(piece);
-    } catch (const WriteError &) {
-        open_.reset();
-        throw;
-    }
-}
-
-void OutputFile::Commit() {
-    try {
-        open_->Commit();
-    } catch (const WriteError &) {
-        open_.reset();
-        throw;
-    }
-    open_.reset();
-}
-
-void OutputFile::Abandon() noexcept {
-    open_.reset();
 }
 
 } // namespace report
