@@ -121,6 +121,20 @@ std::string ReasonOf(int error) {
 // An open output: its descriptor and, for a file that replaces the one at
 // the path, the new file's name beside it. Closing it without Commit
 // removes the new file.
+// A descriptor of an output kept off 0, 1 and 2: where standard output is
+// closed, the next file opened would take its number, and the run's lines
+// would go into the file. The lines must fail as they would without it.
+int AboveStandardStreams(int descriptor) {
+    if (descriptor < 0 || descriptor > STDERR_FILENO) {
+        return descriptor;
+    }
+    const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+    return moved;
+}
+
 class PlatformOutput final : public OutputFile::Open {
 public:
     PlatformOutput(fs::path path, int descriptor, bool ownsDescriptor)
@@ -196,7 +210,8 @@ public:
 private:
     // A device or FIFO: written into, as a shell redirection does.
     static std::unique_ptr<PlatformOutput> Into(const fs::path &path) {
-        const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        const int descriptor =
+            AboveStandardStreams(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
         if (descriptor < 0) {
             Fail(path, ReasonOf(errno));
         }
@@ -209,9 +224,15 @@ private:
                                                   const struct stat *old) {
         // Short, so that any name the folder allows can be replaced.
         std::string part = (FolderOf(target) / ".ostrel-XXXXXX").string();
-        const int descriptor = ::mkostemp(part.data(), O_CLOEXEC);
-        if (descriptor < 0) {
+        const int made = ::mkostemp(part.data(), O_CLOEXEC);
+        if (made < 0) {
             Fail(path, ReasonOf(errno));
+        }
+        const int descriptor = AboveStandardStreams(made);
+        if (descriptor < 0) {
+            const int error = errno;
+            ::unlink(part.c_str()); // made, but not kept open
+            Fail(path, ReasonOf(error));
         }
         auto open = std::make_unique<PlatformOutput>(path, descriptor, true);
         open->part_ = std::move(part);
