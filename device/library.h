@@ -13,9 +13,13 @@
 // LD_LIBRARY_PATH (searched first) and the system's library folders.
 // Windows: the program's folder, then the system folders.
 
+#include "device/operations.h"
+
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace device {
 
@@ -33,8 +37,34 @@ std::optional<std::string> LoadDeviceLibrary();
 // path.
 std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file);
 
-// The file the device library was loaded from, with its folder, once a
-// load above has succeeded (the last one that did); nothing before, and
+// A device library that loaded with every operation. It stays loaded for
+// the rest of the process; this holds where its operations are, so that
+// two libraries can be loaded at start and take turns between runs.
+class DeviceLibrary {
+public:
+    // The file it was loaded from, with its folder; empty when the system
+    // cannot tell.
+    const std::filesystem::path &File() const { return file_; }
+
+private:
+    friend std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &file);
+    friend void UseDeviceLibrary(const DeviceLibrary &library);
+
+    using ExportedFunction = void (*)();
+    std::filesystem::path file_;
+    std::array<ExportedFunction, kOperationCount> operations_{};
+};
+
+// Loads a library as LoadDeviceLibraryFrom does, without making it the
+// one the operations call: the library, or the problem as text.
+std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &file);
+
+// Makes the functions of korvan.h call `library` from now on. Only between
+// calls: never while an operation is under way on another thread.
+void UseDeviceLibrary(const DeviceLibrary &library);
+
+// The file the device library in use was loaded from, with its folder,
+// once a load above has succeeded (the last one used); nothing before, and
 // nothing in a program that links an implementation of the operations
 // instead of loading one. Its own target, device_loaded_path, so that code
 // which only reports the library can ask without taking in the loader.

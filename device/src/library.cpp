@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace device {
@@ -24,6 +27,7 @@ namespace {
 // The operations in the order of the list, each as the library's export
 // of its name, cast back to its type where it is called.
 using Operations = std::array<platform::SharedLibrary::ExportedFunction, kOperationCount>;
+static_assert(std::is_same_v<platform::SharedLibrary::ExportedFunction, void (*)()>);
 
 // Where the operation of that name stands in the list; a name that is not
 // there does not compile where the position is a constant.
@@ -74,6 +78,15 @@ std::optional<std::string> LoadDeviceLibrary() {
 }
 
 std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file) {
+    auto opened = OpenDeviceLibrary(file);
+    if (auto *problem = std::get_if<std::string>(&opened)) {
+        return std::move(*problem);
+    }
+    UseDeviceLibrary(std::get<DeviceLibrary>(opened));
+    return std::nullopt;
+}
+
+std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &file) {
     std::string error;
     platform::SharedLibrary library(file, error);
     if (!library.IsOpen()) {
@@ -89,10 +102,16 @@ std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file) {
                std::to_string(missing.size()) + " of the " + std::to_string(kOperationCount) +
                " operations that the tool calls: " + Joined(missing) + ".";
     }
-    loaded = operations;
-    detail::RecordLoadedDeviceLibrary(path);
     library.KeepLoaded();
-    return std::nullopt;
+    DeviceLibrary opened;
+    opened.file_ = path;
+    opened.operations_ = operations;
+    return opened;
+}
+
+void UseDeviceLibrary(const DeviceLibrary &library) {
+    loaded = library.operations_;
+    detail::RecordLoadedDeviceLibrary(library.file_);
 }
 
 } // namespace device

@@ -10,9 +10,7 @@ std::optional<std::filesystem::path> loadedFile;
 } // namespace
 
 void detail::RecordLoadedDeviceLibrary(const std::filesystem::path &file) {
-    if (!file.empty()) {
-        loadedFile = file;
-    }
+    loadedFile = file.empty() ? std::nullopt : std::optional(file);
 }
 
 std::optional<std::filesystem::path> LoadedDeviceLibraryPath() {

@@ -4,8 +4,8 @@
 
 namespace device::detail {
 
-// Notes the file of the library just loaded, for LoadedDeviceLibraryPath;
-// an empty path (the system could not tell) notes nothing.
+// Notes the file of the library now in use, for LoadedDeviceLibraryPath;
+// an empty path (the system could not tell) leaves it unknown.
 void RecordLoadedDeviceLibrary(const std::filesystem::path &file);
 
 } // namespace device::detail

@@ -7,9 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -48,6 +50,41 @@ TEST(LoadedDeviceLibraryPath, IsTheFileOfTheLastLibraryLoaded) {
     const std::optional<std::filesystem::path> loaded = device::LoadedDeviceLibraryPath();
     ASSERT_NE(loaded, std::nullopt);
     EXPECT_TRUE(std::filesystem::equivalent(*loaded, OSTREL_SIMULATED_LIBRARY)) << *loaded;
+}
+
+// Two copies of the simulated library, each in a folder of its own (a
+// copy, not a link: the system would take a link for the library already
+// loaded). Each keeps its own device: the digital lines written through one
+// are not what the other reads, and switching back finds them again.
+TEST(UseDeviceLibrary, SwitchesBetweenTwoLoadedCopies) {
+    namespace fs = std::filesystem;
+    const fs::path scratch = OSTREL_TWO_COPIES_FOLDER;
+    std::vector<device::DeviceLibrary> copies;
+    for (const char *side : {"a", "b"}) {
+        fs::create_directories(scratch / side);
+        const fs::path copy = scratch / side / fs::path(OSTREL_SIMULATED_LIBRARY).filename();
+        fs::copy_file(OSTREL_SIMULATED_LIBRARY, copy, fs::copy_options::overwrite_existing);
+        auto opened = device::OpenDeviceLibrary(copy.string());
+        ASSERT_TRUE(std::holds_alternative<device::DeviceLibrary>(opened))
+            << std::get<std::string>(opened);
+        copies.push_back(std::get<device::DeviceLibrary>(opened));
+        EXPECT_TRUE(fs::equivalent(copies.back().File(), copy)) << copies.back().File();
+    }
+    EXPECT_EQ(device::LoadedDeviceLibraryPath(), std::nullopt) << "opening is not using";
+
+    const std::uint8_t written[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::uint8_t read[8] = {};
+    device::UseDeviceLibrary(copies[0]);
+    ASSERT_EQ(DIO_WriteAll(ONLY_DEVICE, written), 0u);
+    device::UseDeviceLibrary(copies[1]);
+    EXPECT_EQ(device::LoadedDeviceLibraryPath(), copies[1].File());
+    ASSERT_EQ(DIO_ReadAll(ONLY_DEVICE, read), 0u);
+    EXPECT_THAT(read, testing::Each(0)) << "the second copy's own lines";
+    device::UseDeviceLibrary(copies[0]);
+    ASSERT_EQ(DIO_ReadAll(ONLY_DEVICE, read), 0u);
+    EXPECT_THAT(read, testing::ElementsAreArray(written));
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
 }
 
 std::vector<std::string> Lines(const std::string &text) {
