@@ -4,8 +4,10 @@
 #include "cli/output.h"
 #include "cli/run_order.h"
 #include "cli/summary.h"
+#include "device/korvan.h"
 #include "device/library.h"
 #include "platform/decimal_separator.h"
+#include "platform/paths.h"
 #include "platform/terminal.h"
 #include "report/calls_file.h"
 #include "report/pass_timeline.h"
@@ -20,10 +22,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -104,14 +108,11 @@ bool AnyTestFinished(const std::vector<speedtest::RunResult> &results) {
 // written or a file not written make it 1; a test slower than
 // --fail-if-slower allows makes it 4, but only where the runs would give 0.
 int FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
-                  const speedtest::TRunSettings &settings,
+                  const report::RunDescription &description,
                   const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
-                  const report::TimelineRecorder &timeline, std::optional<std::uint64_t> seed,
-                  std::optional<report::CallsFile> &calls, cli::LineStream &lines, int status,
-                  std::string_view executable) {
-    const report::RunContext context = report::ContextOfThisRun(
-        {settings, options.repeat, options.warmupPasses, options.perCall, options.device, seed},
-        executable);
+                  const report::TimelineRecorder &timeline, std::optional<report::CallsFile> &calls,
+                  cli::LineStream &lines, int status, std::string_view executable) {
+    const report::RunContext context = report::ContextOfThisRun(description, executable);
     report::OutputsDone done = report::WriteOutputs(
         options.outputs, baseline, context, results,
         [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); }, &timeline,
@@ -142,18 +143,96 @@ int FinishOutputs(const cli::Options &options, const std::optional<report::Basel
     return kCompleted;
 }
 
+// A problem of the device library, one line at a time: its file and
+// folder names come from the environment, and each line is written escaped.
+int LibraryProblem(const std::string &problem) {
+    for (std::size_t start = 0; start < problem.size();) {
+        const std::size_t end = std::min(problem.find('\n', start), problem.size());
+        cli::WriteError(std::string_view(problem).substr(start, end - start));
+        start = end + 1;
+    }
+    return kNoDeviceLibrary;
+}
+
+// A library file the user named, as the loader takes a path: a relative
+// one from the current folder, never searched for.
+std::string LibraryPath(const std::string &given) {
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::absolute(std::filesystem::path(given), error);
+    return error ? given : platform::PathText(path);
+}
+
+// The device libraries of the runs, loaded and checked: the one searched
+// for or named by --library (A), and with --against the other (B). The
+// first is in use. A problem is the text for the user.
+std::variant<std::vector<device::DeviceLibrary>, std::string>
+LoadLibraries(const cli::Options &options) {
+    std::vector<std::string> files = {options.library ? LibraryPath(*options.library)
+                                                      : std::string(device::kLibraryFile)};
+    if (options.against) {
+        files.push_back(LibraryPath(*options.against));
+    }
+    std::vector<device::DeviceLibrary> libraries;
+    for (const std::string &file : files) {
+        auto opened = device::OpenDeviceLibrary(file);
+        if (auto *problem = std::get_if<std::string>(&opened)) {
+            return std::move(*problem);
+        }
+        libraries.push_back(std::get<device::DeviceLibrary>(std::move(opened)));
+    }
+    device::UseDeviceLibrary(libraries.front());
+    return libraries;
+}
+
+// Before the other library takes over: the library of the run that ended
+// lets go of every device it may hold open, as a run begins by doing.
+void CloseEveryDevice() {
+    for (std::int32_t index = 0; index <= 31; ++index) {
+        KORVAN_CloseDevice(index);
+    }
+}
+
+std::string LibraryText(const device::DeviceLibrary &library) {
+    return platform::PathText(library.File().lexically_normal());
+}
+
+// After the runs and their lines: the outputs asked for, if any, and the
+// exit status they lead to.
+int FinishRuns(const cli::Options &options, const std::optional<report::Baseline> &baseline,
+               const report::RunDescription &description,
+               const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
+               const report::TimelineRecorder &timeline, std::optional<report::CallsFile> &calls,
+               cli::LineStream &lines, int status, std::string_view executable) {
+    const report::OutputOptions &outputs = options.outputs;
+    if (!outputs.Any()) {
+        return lines.Failure() ? LinesError(lines) : status;
+    }
+    // Runs in which no test finished have nothing to report: the files
+    // stay as they were, a good export is not replaced by an empty one.
+    if (!AnyTestFinished(results)) {
+        if (calls) {
+            calls->Abandon();
+        }
+        if (outputs.AnyFile()) {
+            cli::WriteError(std::string(kProgram) +
+                            ": no test finished, so no file was written or replaced");
+        }
+        return lines.Failure() ? LinesError(lines) : status;
+    }
+    return FinishOutputs(options, baseline, description, results, pooled, timeline, calls, lines,
+                         status, executable);
+}
+
 int Run(const cli::Options &options, std::string_view executable) {
     // Before anything is written: a missing or incompatible library must
-    // not end a run half-way. The problem's file and folder names come from
-    // the environment: each line is written escaped.
-    if (const auto problem = device::LoadDeviceLibrary()) {
-        for (std::size_t start = 0; start < problem->size();) {
-            const std::size_t end = std::min(problem->find('\n', start), problem->size());
-            cli::WriteError(std::string_view(*problem).substr(start, end - start));
-            start = end + 1;
-        }
-        return kNoDeviceLibrary;
+    // not end a run half-way.
+    auto loaded = LoadLibraries(options);
+    if (const auto *problem = std::get_if<std::string>(&loaded)) {
+        return LibraryProblem(*problem);
     }
+    const std::vector<device::DeviceLibrary> &libraries =
+        std::get<std::vector<device::DeviceLibrary>>(loaded);
     speedtest::TRunSettings settings;
     try {
         settings = cli::SettingsFrom(options);
@@ -216,16 +295,36 @@ int Run(const cli::Options &options, std::string_view executable) {
         cli::WriteError(std::string(kProgram) + ": " + cli::SeedLine(*seed));
     }
     cli::ShuffledOrders orders(seed.value_or(0));
+    report::RunDescription description{.settings = settings,
+                                       .repeat = options.repeat,
+                                       .warmup = options.warmupPasses,
+                                       .perCall = options.perCall,
+                                       .deviceIndex = options.device,
+                                       .interleaveSeed = seed,
+                                       .runSides = {}};
+    // With --against: which tests B ran slower than --fail-if-slower allows.
+    std::string slowerText;
     int status = kCompleted;
     try {
         for (std::size_t run = 1; run <= options.repeat; ++run) {
             if (seed) {
                 runOptions.order = orders.Next(settings);
             }
-            const std::string runLabel =
-                options.repeat == 1
-                    ? ""
-                    : "run " + std::to_string(run) + "/" + std::to_string(options.repeat) + ", ";
+            std::string side;
+            if (options.against) {
+                const cli::LibrarySide runSide = cli::SideOfRun(run);
+                if (run > 1 && runSide != cli::SideOfRun(run - 1)) {
+                    CloseEveryDevice();
+                    device::UseDeviceLibrary(libraries[runSide == cli::LibrarySide::a ? 0 : 1]);
+                }
+                side = cli::SideName(runSide);
+                description.runSides.push_back(side);
+            }
+            const std::string runLabel = options.repeat == 1
+                                             ? ""
+                                             : "run " + std::to_string(run) + "/" +
+                                                   std::to_string(options.repeat) +
+                                                   (side.empty() ? "" : " " + side) + ", ";
             cli::StandardOutputSink sink(lines, progress, testCount, runLabel);
             runNumber = static_cast<unsigned>(run);
             speedtest::RunResult result = RunOnce(settings, runOptions, sink);
@@ -245,7 +344,16 @@ int Run(const cli::Options &options, std::string_view executable) {
                 break;
             }
         }
-        if (status == kCompleted && results.size() >= 2) {
+        if (status == kCompleted && options.against) {
+            const report::Comparison comparison = cli::SidesCompared(results, description.runSides);
+            lines.Write(cli::SidesText(comparison, LibraryText(libraries[0]),
+                                       LibraryText(libraries[1]),
+                                       platform::UserDecimalSeparator()));
+            if (options.outputs.failIfSlowerPercent) {
+                slowerText = report::SlowerText(comparison, *options.outputs.failIfSlowerPercent,
+                                                "A", platform::UserDecimalSeparator());
+            }
+        } else if (status == kCompleted && results.size() >= 2) {
             std::string text;
             for (const std::string &line : cli::SummaryLines(results, pooled)) {
                 text += line + "\n";
@@ -264,23 +372,13 @@ int Run(const cli::Options &options, std::string_view executable) {
     } catch (const std::exception &error) {
         status = RunError(error);
     }
-    if (!outputs.Any()) {
-        return lines.Failure() ? LinesError(lines) : status;
+    status = FinishRuns(options, baseline, description, results, pooled, timeline, calls, lines,
+                        status, executable);
+    if (status == kCompleted && !slowerText.empty()) {
+        cli::WriteError(std::string(kProgram) + ": B " + slowerText);
+        return kSlower;
     }
-    // Runs in which no test finished have nothing to report: the files
-    // stay as they were, a good export is not replaced by an empty one.
-    if (!AnyTestFinished(results)) {
-        if (calls) {
-            calls->Abandon();
-        }
-        if (outputs.AnyFile()) {
-            cli::WriteError(std::string(kProgram) +
-                            ": no test finished, so no file was written or replaced");
-        }
-        return lines.Failure() ? LinesError(lines) : status;
-    }
-    return FinishOutputs(options, baseline, settings, results, pooled, timeline, seed, calls, lines,
-                         status, executable);
+    return status;
 }
 
 // --help, --version and --list: their text on standard output.

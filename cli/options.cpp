@@ -225,6 +225,18 @@ std::optional<UsageError> SetSeed(std::string_view name, std::string_view value,
     return std::nullopt;
 }
 
+// A device library's file: the text as given, taken by the loader as a
+// path, never searched for.
+Apply SetLibrary(std::optional<std::string> Options::*file) {
+    return [file](std::string_view name, std::string_view value, Options &options) {
+        if (auto missing = MissingValue(name, value)) {
+            return missing;
+        }
+        options.*file = std::string(value);
+        return std::optional<UsageError>();
+    };
+}
+
 std::string PlotHelp() {
     return "a picture of each test's per-call times (with\n"
            "--per-call) or per-run averages, .svg or .png";
@@ -313,6 +325,19 @@ const std::vector<OptionRow> &OptionTable() {
              .help = "resolve device INDEX (" + kDeviceRange.Text() +
                      ") instead of the\n"
                      "single attached device"},
+            {.name = "--library",
+             .valueName = "FILE",
+             .apply = SetLibrary(&Options::library),
+             .help = "load the device library from FILE instead of\n"
+                     "searching for it (a relative path is taken from the\n"
+                     "current folder)"},
+            {.name = "--against",
+             .valueName = "FILE",
+             .apply = SetLibrary(&Options::against),
+             .help = "with --repeat 4 or more: run the tests on the device\n"
+                     "library (A) and on FILE (B) in turns, A B B A A B B A\n"
+                     "..., then per test A's and B's median, the change\n"
+                     "and the U test's p-value (instead of the summary)"},
             {.name = "--list",
              .apply = SetAction(Action::list),
              .help = "list the test ids in run order and exit"},
@@ -352,7 +377,8 @@ const std::vector<OptionRow> &OptionTable() {
              .valueName = "PCT",
              .apply = SetFailIfSlower,
              .help = "with --compare: exit status 4 when a test is slower\n"
-                     "than the baseline by more than PCT percent and p < 0.05;\n"
+                     "than the baseline by more than PCT percent and p < 0.05\n"
+                     "(with --against: B slower than A);\n"
                      "where the run counts cannot reach p < 0.05 (1 run on a\n"
                      "side, 2 against up to 7, 3 against 3 or 4), on the\n"
                      "change alone, which the comparison then says",
@@ -456,8 +482,18 @@ std::optional<UsageError> CheckTogether(const Options &options) {
     if (options.seed && !options.interleave) {
         return UsageError{"--seed needs --interleave"};
     }
-    if (options.outputs.failIfSlowerPercent && !options.outputs.compare) {
-        return UsageError{"--fail-if-slower needs --compare"};
+    if (options.against && options.repeat < kAgainstRuns) {
+        return UsageError{"--against needs --repeat " + std::to_string(kAgainstRuns) + " or more"};
+    }
+    if (options.against && options.outputs.compare) {
+        return UsageError{"--against and --compare cannot be combined"};
+    }
+    if (options.against && options.outputs.plot) {
+        return UsageError{"--plot cannot be used with --against (it would pool the two "
+                          "libraries' times)"};
+    }
+    if (options.outputs.failIfSlowerPercent && !options.outputs.compare && !options.against) {
+        return UsageError{"--fail-if-slower needs --compare or --against"};
     }
     if (options.outputs.plotTimeline && !options.perCall) {
         return UsageError{"--plot-timeline needs --per-call"};

@@ -30,7 +30,11 @@ struct Options {
     bool interleave = false;            // each run's tests in a fresh shuffled order
     std::optional<std::uint64_t> seed;  // of the orders; none: a random one
     std::optional<std::int32_t> device; // the index to resolve instead of the only device
-    report::OutputOptions outputs;      // exports, comparison and plot after the runs
+    // The device library to load instead of searching for it, and a second
+    // one to run against it (B, with the first as A), as the user gave them.
+    std::optional<std::string> library;
+    std::optional<std::string> against;
+    report::OutputOptions outputs; // exports, comparison and plot after the runs
 };
 
 // A command line that cannot be followed; the text names the problem.

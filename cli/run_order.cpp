@@ -54,4 +54,13 @@ std::string SeedLine(std::uint64_t seed) {
     return "interleaved, seed " + number + " (--seed " + number + " gives the same orders)";
 }
 
+LibrarySide SideOfRun(std::size_t run) {
+    // Runs 1, 4, 5, 8, 9, ... are A's: the pairs (2,3), (6,7), ... are B's.
+    return (run / 2) % 2 == 0 ? LibrarySide::a : LibrarySide::b;
+}
+
+std::string_view SideName(LibrarySide side) {
+    return side == LibrarySide::a ? "A" : "B";
+}
+
 } // namespace cli

@@ -45,4 +45,18 @@ std::uint64_t RandomSeed();
 // program's name): how to have the same orders again.
 std::string SeedLine(std::uint64_t seed);
 
+// Two device libraries run against each other take the runs in turns,
+// A B B A A B B A ...: a drift of the machine over the runs then falls on
+// both sides alike, where A-then-B would give it to B.
+enum class LibrarySide { a, b };
+
+// The side of run `run` (counted from 1).
+LibrarySide SideOfRun(std::size_t run);
+
+// "A" or "B".
+std::string_view SideName(LibrarySide side);
+
+// The fewest runs --against takes: two on each side.
+inline constexpr unsigned kAgainstRuns = 4;
+
 } // namespace cli

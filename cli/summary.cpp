@@ -1,5 +1,6 @@
 #include "cli/summary.h"
 
+#include "platform/terminal.h"
 #include "report/statistics.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
@@ -77,6 +78,24 @@ std::optional<std::string> EarlyEndLine(const speedtest::RunResult &run, std::si
                  " failed with status " + std::to_string(run.stop->status);
     }
     return which + " stopped: " + reason + after;
+}
+
+report::Comparison SidesCompared(const std::vector<speedtest::RunResult> &runs,
+                                 const std::vector<std::string> &runSides) {
+    std::vector<speedtest::RunResult> a;
+    std::vector<speedtest::RunResult> b;
+    for (std::size_t run = 0; run < runs.size() && run < runSides.size(); ++run) {
+        (runSides[run] == "A" ? a : b).push_back(runs[run]);
+    }
+    return report::Compare(report::TimesOf(a), report::TimesOf(b));
+}
+
+std::string SidesText(const report::Comparison &comparison, std::string_view fileA,
+                      std::string_view fileB, std::string_view decimalSeparator) {
+    const std::string heading =
+        "B against A (median of each test's runs)\nA: " + platform::EscapedForTerminal(fileA) +
+        "\nB: " + platform::EscapedForTerminal(fileB);
+    return report::ComparisonText(comparison, {heading, "A ms", "B ms"}, decimalSeparator);
 }
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/compare.h"
 #include "speedtest/pass_times.h"
 #include "speedtest/run.h"
 #include "speedtest/types.h"
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -31,6 +33,17 @@ private:
 // with per-call timing, by the per-call line of all runs' passes.
 std::vector<std::string> SummaryLines(const std::vector<speedtest::RunResult> &runs,
                                       const PooledPasses &pooled);
+
+// Two device libraries run against each other: the runs of A (`runSides`
+// "A") as the baseline, those of B as now.
+report::Comparison SidesCompared(const std::vector<speedtest::RunResult> &runs,
+                                 const std::vector<std::string> &runSides);
+
+// Its text after the runs, in place of the summary: which file each side
+// is, then per test A's and B's median, the change from A to B and the
+// p-value.
+std::string SidesText(const report::Comparison &comparison, std::string_view fileA,
+                      std::string_view fileB, std::string_view decimalSeparator);
 
 // Why run `runNumber` of `runCount` ended early, as one line for standard
 // error (without the program's name); nothing for a completed run.

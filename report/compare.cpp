@@ -616,6 +616,15 @@ std::string ChangeText(double percent, std::string_view decimalSeparator) {
 
 std::string ComparisonText(const Comparison &comparison, std::string_view baselineName,
                            std::string_view decimalSeparator) {
+    return ComparisonText(comparison,
+                          {"Compared with " + platform::EscapedForTerminal(baselineName) +
+                               " (median of each test's runs)",
+                           "Baseline ms", "Now ms"},
+                          decimalSeparator);
+}
+
+std::string ComparisonText(const Comparison &comparison, const ComparisonSides &sides,
+                           std::string_view decimalSeparator) {
     const bool withPValues = std::any_of(comparison.tests.begin(), comparison.tests.end(),
                                          [](const TestComparison &test) { return test.pValue; });
     const auto ms = [&](double us) {
@@ -624,7 +633,8 @@ std::string ComparisonText(const Comparison &comparison, std::string_view baseli
     // The cells first, then each column as wide as its widest cell: a
     // name or figure of any length keeps the columns apart.
     std::vector<std::array<std::string, 5>> rows;
-    rows.push_back({"Test", "Baseline ms", "Now ms", "Change", withPValues ? "p-value" : ""});
+    rows.push_back(
+        {"Test", sides.baselineColumn, sides.nowColumn, "Change", withPValues ? "p-value" : ""});
     for (const TestComparison &test : comparison.tests) {
         rows.push_back({platform::EscapedForTerminal(test.name), ms(test.baselineUs),
                         ms(test.nowUs), ChangeText(test.changePercent, decimalSeparator),
@@ -641,8 +651,7 @@ std::string ComparisonText(const Comparison &comparison, std::string_view baseli
             widths[column] = std::max(widths[column], DisplayWidth(row[column]) + 2);
         }
     }
-    std::string text = "\nCompared with " + platform::EscapedForTerminal(baselineName) +
-                       " (median of each test's runs)\n";
+    std::string text = "\n" + sides.heading + "\n";
     for (const auto &row : rows) {
         text += PaddedRight(row[0], widths[0]);
         for (std::size_t column = 1; column < (withPValues ? 5 : 4); ++column) {
@@ -658,6 +667,22 @@ std::string ComparisonText(const Comparison &comparison, std::string_view baseli
         text += NamesLine("Not in the baseline:", comparison.onlyNow);
     }
     return text;
+}
+
+std::string SlowerText(const Comparison &comparison, double percent, std::string_view what,
+                       std::string_view decimalSeparator) {
+    std::string names;
+    for (const TestComparison *test : SlowerThan(comparison, percent)) {
+        names += (names.empty() ? "" : ", ") + test->name + " (" +
+                 ChangeText(test->changePercent, decimalSeparator) + ")";
+    }
+    if (names.empty()) {
+        return "";
+    }
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", percent);
+    return "slower than " + std::string(what) + " by more than " + std::string(limit) +
+           "%: " + names;
 }
 
 } // namespace report

@@ -93,6 +93,22 @@ std::vector<const TestComparison *> SlowerThan(const Comparison &comparison, dou
 std::string ComparisonText(const Comparison &comparison, std::string_view baselineName,
                            std::string_view decimalSeparator);
 
+// How a comparison's text names its two sides.
+struct ComparisonSides {
+    std::string heading;        // the line above the table, without its line end
+    std::string baselineColumn; // "Baseline ms"
+    std::string nowColumn;      // "Now ms"
+};
+// The same table under other names.
+std::string ComparisonText(const Comparison &comparison, const ComparisonSides &sides,
+                           std::string_view decimalSeparator);
+
+// Standard error's text when --fail-if-slower finds tests slower than
+// `percent` allows: "slower than <what> by more than 5%: name (+6.10%),
+// ..."; empty when none is.
+std::string SlowerText(const Comparison &comparison, double percent, std::string_view what,
+                       std::string_view decimalSeparator);
+
 // A change in percent with two decimals and a sign ("+1.25%").
 std::string ChangeText(double percent, std::string_view decimalSeparator);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string_view>
 
 namespace report {
@@ -35,6 +36,9 @@ std::string_view RunEndName(speedtest::RunEnd end) {
 // after an early end).
 struct Entry {
     const speedtest::TestResult *test;
+    std::string name; // the test's, with its library's side when there are two
+    // Its place in the test's family: 0, or 1 for side B's results.
+    std::size_t familyInstance;
     std::size_t repetitionIndex;
     std::size_t repetitions;
 };
@@ -96,12 +100,12 @@ Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResu
 
 Json IterationJson(const Entry &entry) {
     const speedtest::TestResult &test = *entry.test;
-    const std::string name(speedtest::SpeedTestName(test.id));
+    const std::string &name = entry.name;
     const EntryFigures figures = FiguresOf(test);
     Json json;
     json["name"] = name;
     json["family_index"] = speedtest::IndexOf(test.id);
-    json["per_family_instance_index"] = 0;
+    json["per_family_instance_index"] = entry.familyInstance;
     json["run_name"] = name;
     json["run_type"] = "iteration";
     json["repetitions"] = entry.repetitions;
@@ -138,7 +142,9 @@ constexpr Aggregate kAggregates[] = {
 
 // The aggregates of one test over its runs, as Google Benchmark writes
 // them for repetitions: cv is a fraction, marked as a percentage.
-void AppendAggregates(Json &benchmarks, const std::vector<const speedtest::TestResult *> &tests) {
+void AppendAggregates(Json &benchmarks, const Entry &last,
+                      const std::vector<const speedtest::TestResult *> &tests) {
+    const std::string &name = last.name;
     std::vector<double> realTimes;
     std::vector<double> cpuTimes;
     for (const speedtest::TestResult *test : tests) {
@@ -149,12 +155,11 @@ void AppendAggregates(Json &benchmarks, const std::vector<const speedtest::TestR
         }
     }
     const bool haveCpuTimes = cpuTimes.size() == realTimes.size();
-    const std::string name(speedtest::SpeedTestName(tests.front()->id));
     for (const Aggregate &aggregate : kAggregates) {
         Json json;
         json["name"] = name + "_" + std::string(aggregate.name);
         json["family_index"] = speedtest::IndexOf(tests.front()->id);
-        json["per_family_instance_index"] = 0;
+        json["per_family_instance_index"] = last.familyInstance;
         json["run_name"] = name;
         json["run_type"] = "aggregate";
         json["repetitions"] = tests.size();
@@ -171,19 +176,32 @@ void AppendAggregates(Json &benchmarks, const std::vector<const speedtest::TestR
     }
 }
 
-// Every test's results, in run order.
-std::vector<Entry> EntriesOf(const std::vector<speedtest::RunResult> &runs) {
-    std::array<std::size_t, speedtest::kSpeedTestCount> finished{};
-    for (const speedtest::RunResult &run : runs) {
-        for (const speedtest::TestResult &test : run.tests) {
-            ++finished[speedtest::IndexOf(test.id)];
-        }
+// The name of a test's results in one run: the test's, and with two
+// libraries the side of the run's library after a slash, so that each
+// side's results form a family of their own.
+std::string EntryName(const RunContext &context, std::size_t run, speedtest::TSpeedTestId id) {
+    std::string name(speedtest::SpeedTestName(id));
+    if (run < context.runSides.size()) {
+        name += "/" + context.runSides[run];
     }
+    return name;
+}
+
+// Every test's results, in run order.
+std::vector<Entry> EntriesOf(const RunContext &context,
+                             const std::vector<speedtest::RunResult> &runs) {
+    std::map<std::string, std::size_t> finished;
     std::vector<Entry> entries;
     for (std::size_t run = 0; run < runs.size(); ++run) {
         for (const speedtest::TestResult &test : runs[run].tests) {
-            entries.push_back({&test, run, finished[speedtest::IndexOf(test.id)]});
+            std::string name = EntryName(context, run, test.id);
+            const std::size_t index = finished[name]++;
+            const bool sideB = run < context.runSides.size() && context.runSides[run] == "B";
+            entries.push_back({&test, std::move(name), sideB ? 1U : 0U, index, 0});
         }
+    }
+    for (Entry &entry : entries) {
+        entry.repetitions = finished[entry.name];
     }
     return entries;
 }
@@ -209,10 +227,10 @@ template <typename Integer> std::string IntegerText(Integer value) {
 } // namespace
 
 std::string JsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
-    const std::vector<Entry> entries = EntriesOf(runs);
-    std::array<std::vector<const speedtest::TestResult *>, speedtest::kSpeedTestCount> byTest;
+    const std::vector<Entry> entries = EntriesOf(context, runs);
+    std::map<std::string_view, std::vector<const speedtest::TestResult *>> byName;
     for (const Entry &entry : entries) {
-        byTest[speedtest::IndexOf(entry.test->id)].push_back(entry.test);
+        byName[entry.name].push_back(entry.test);
     }
     const bool summedUp = AllCompleted(runs);
     Json benchmarks = Json::array();
@@ -220,9 +238,9 @@ std::string JsonExport(const RunContext &context, const std::vector<speedtest::R
         benchmarks.push_back(IterationJson(entry));
         // A test's aggregates follow its last run, as in an interleaved
         // Google Benchmark run.
-        const auto &ofTest = byTest[speedtest::IndexOf(entry.test->id)];
-        if (summedUp && ofTest.size() >= 2 && ofTest.back() == entry.test) {
-            AppendAggregates(benchmarks, ofTest);
+        const auto &ofName = byName[entry.name];
+        if (summedUp && ofName.size() >= 2 && ofName.back() == entry.test) {
+            AppendAggregates(benchmarks, entry, ofName);
         }
     }
     Json json;
@@ -247,16 +265,15 @@ std::string CsvField(std::string_view text) {
     return quoted + "\"";
 }
 
-std::string CsvExport(const RunContext & /*context*/,
-                      const std::vector<speedtest::RunResult> &runs) {
+std::string CsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
     constexpr std::string_view kLineEnd = "\r\n";
     std::string csv = "name,run_name,run_type,repetitions,repetition_index,iterations,real_time,"
                       "cpu_time,time_unit,errors,min,median,p99,max";
     csv += kLineEnd;
-    for (const Entry &entry : EntriesOf(runs)) {
+    for (const Entry &entry : EntriesOf(context, runs)) {
         const speedtest::TestResult &test = *entry.test;
         const EntryFigures figures = FiguresOf(test);
-        const std::string name(speedtest::SpeedTestName(test.id));
+        const std::string &name = entry.name;
         std::vector<std::string> fields = {name,
                                            name,
                                            "iteration",

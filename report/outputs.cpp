@@ -158,6 +158,7 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
     context.perCall = run.perCall;
     context.deviceIndex = run.deviceIndex;
     context.interleaveSeed = run.interleaveSeed;
+    context.runSides = run.runSides;
     return context;
 }
 
@@ -198,18 +199,8 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
         done.comparisonText =
             ComparisonText(comparison, options.compare->string(), decimalSeparator);
         if (options.failIfSlowerPercent) {
-            std::string names;
-            for (const TestComparison *test :
-                 SlowerThan(comparison, *options.failIfSlowerPercent)) {
-                names += (names.empty() ? "" : ", ") + test->name + " (" +
-                         ChangeText(test->changePercent, decimalSeparator) + ")";
-            }
-            if (!names.empty()) {
-                char limit[32];
-                std::snprintf(limit, sizeof limit, "%g", *options.failIfSlowerPercent);
-                done.slowerText =
-                    "slower than the baseline by more than " + std::string(limit) + "%: " + names;
-            }
+            done.slowerText = SlowerText(comparison, *options.failIfSlowerPercent, "the baseline",
+                                         decimalSeparator);
         }
     }
     return done;

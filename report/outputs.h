@@ -79,6 +79,7 @@ struct RunDescription {
     bool perCall = false;
     std::optional<int> deviceIndex;
     std::optional<std::uint64_t> interleaveSeed;
+    std::vector<std::string> runSides; // as RunContext has them
 };
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
 

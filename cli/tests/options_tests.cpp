@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Contradicting options.
         UsageCase{{"--all", "--test", "cbC3Scan"}, "options --all and --test cannot be combined"},
         UsageCase{{"--test=cbC3Scan", "--all"}, "options --all and --test cannot be combined"},
-        UsageCase{{"--fail-if-slower", "5"}, "--fail-if-slower needs --compare"},
+        UsageCase{{"--fail-if-slower", "5"}, "--fail-if-slower needs --compare or --against"},
         UsageCase{{"--plot-timeline", "t.svg"}, "--plot-timeline needs --per-call"},
         UsageCase{{"--per-call", "--plot", "a.svg", "--plot-timeline", "./a.svg"},
                   "--plot and --plot-timeline name the same file 'a.svg' (as './a.svg')"},
@@ -274,6 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--interleave", "--repeat", "2", "--repeat", "1"},
                   "--interleave needs --repeat 2 or more"},
         UsageCase{{"--seed", "7", "--repeat", "2"}, "--seed needs --interleave"},
+        // Two libraries: enough runs for two on each side, and nothing that
+        // would mix their times or compare with a third.
+        UsageCase{{"--library="}, "option --library needs a value"},
+        UsageCase{{"--against", "b.so"}, "--against needs --repeat 4 or more"},
+        UsageCase{{"--against", "b.so", "--repeat", "3"}, "--against needs --repeat 4 or more"},
+        UsageCase{{"--against", "b.so", "--repeat", "4", "--compare", "base.json"},
+                  "--against and --compare cannot be combined"},
+        UsageCase{{"--against", "b.so", "--repeat", "4", "--plot", "p.svg"},
+                  "--plot cannot be used with --against (it would pool the two libraries' "
+                  "times)"},
         UsageCase{{"--export-json", "."}, "--export-json file '.' is a folder"},
         UsageCase{{"--export-json", "same.out", "--export-csv", "./same.out"},
                   "--export-json and --export-csv name the same file 'same.out' (as './same.out')"},

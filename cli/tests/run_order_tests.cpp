@@ -132,4 +132,14 @@ TEST(SeedLine, SaysHowToHaveTheSameOrders) {
     EXPECT_EQ(cli::SeedLine(1234), "interleaved, seed 1234 (--seed 1234 gives the same orders)");
 }
 
+// A B B A A B B A: every two runs of a side sit around two of the other,
+// so a steady drift adds as much to A's runs as to B's.
+TEST(SideOfRun, AlternatesABBA) {
+    std::string sides;
+    for (std::size_t run = 1; run <= 12; ++run) {
+        sides += cli::SideName(cli::SideOfRun(run));
+    }
+    EXPECT_EQ(sides, "ABBAABBAABBA");
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "device/sim/simulator.h"
 #include "device/sim/status.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +29,12 @@ void WriteLineToStderr(std::string_view line) noexcept {
     }
 }
 
+// When this library was loaded: time 0 of the drift. A program that loads
+// two copies of the library at its start (to run one against the other)
+// then sees both drift alike, as a machine that slows down would make
+// them, whichever it calls first.
+const std::chrono::nanoseconds loadedAt = korvan_sim::SteadyClock().Now();
+
 korvan_sim::Simulator &Instance() {
     // Never destroyed, so calls made while the process exits still work.
     static korvan_sim::Simulator *const instance = [] {
@@ -41,7 +48,8 @@ korvan_sim::Simulator &Instance() {
         if (reading.settings.trace) {
             trace = WriteLineToStderr;
         }
-        return new korvan_sim::Simulator(std::move(reading.settings), clock, std::move(trace));
+        return new korvan_sim::Simulator(std::move(reading.settings), clock, std::move(trace),
+                                         loadedAt);
     }();
     return *instance;
 }

@@ -63,7 +63,7 @@ struct Settings {
     Latency latency = Latency::UsbHighSpeed();
     Stall stall;
     // Each call takes longer by this percentage of its transfers' time per
-    // minute since the library's first call.
+    // minute since the library was loaded.
     std::uint32_t driftPercentPerMinute = 0;
     std::vector<Fault> faults;
     bool trace = false;

@@ -45,9 +45,10 @@ struct Simulator::Call {
     std::string args;
 };
 
-Simulator::Simulator(Settings settings, Clock &clock, TraceSink trace)
+Simulator::Simulator(Settings settings, Clock &clock, TraceSink trace,
+                     std::optional<nanoseconds> driftOrigin)
     : settings_(std::move(settings)), clock_(clock), trace_(std::move(trace)), epoch_(clock.Now()),
-      faults_(settings_.faults) {
+      driftOrigin_(driftOrigin.value_or(epoch_)), faults_(settings_.faults) {
     devices_.resize(static_cast<std::size_t>(std::clamp(settings_.devices, 0, kMaxDevices)));
 }
 
@@ -150,7 +151,7 @@ nanoseconds Simulator::Drift(const Call &call) const {
     constexpr double kMaxDriftNanoseconds = 1e15; // about 11.6 days
     const auto transfers = static_cast<double>((call.end - call.start - call.stalled).count());
     const double minutes =
-        std::chrono::duration<double, std::ratio<60>>(call.start - epoch_).count();
+        std::chrono::duration<double, std::ratio<60>>(call.start - driftOrigin_).count();
     const double drift =
         transfers * static_cast<double>(settings_.driftPercentPerMinute) / 100.0 * minutes;
     return nanoseconds(std::llround(std::min(drift, kMaxDriftNanoseconds)));

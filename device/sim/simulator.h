@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +40,10 @@ struct Snapshot {
 class Simulator {
 public:
     // `clock` must outlive the simulator. An empty `trace` traces nothing.
-    Simulator(Settings settings, Clock &clock, TraceSink trace = {});
+    // The drift counts from `driftOrigin` on `clock`, by default from the
+    // first call (when the simulator is made).
+    Simulator(Settings settings, Clock &clock, TraceSink trace = {},
+              std::optional<std::chrono::nanoseconds> driftOrigin = std::nullopt);
 
     // The operations of device/korvan.h, with the same arguments and results.
     std::uint32_t GetDevices();
@@ -104,9 +108,11 @@ private:
     const Settings settings_;
     Clock &clock_;
     const TraceSink trace_;
-    // The library's first call: a bus frame boundary, the start of a stall
-    // window and time 0 of the drift.
+    // The library's first call: a bus frame boundary and the start of a
+    // stall window.
     const std::chrono::nanoseconds epoch_;
+    // Time 0 of the drift.
+    const std::chrono::nanoseconds driftOrigin_;
 
     mutable std::mutex mutex_;
     FaultPlan faults_;

@@ -1037,6 +1037,21 @@ TEST(Drift, ACallTakesLongerByItsRateTimesTheMinutesSinceTheFirstCall) {
     EXPECT_EQ(s.clock.now, kEpoch + milliseconds(1)) << "the first call does not drift";
 }
 
+// The library's drift counts from its load: two copies loaded together
+// drift alike, whichever is called first, where counting from each one's
+// first call would make the one called later look faster.
+TEST(Drift, CountsFromTheOriginGivenNotFromTheFirstCall) {
+    const nanoseconds origin = kEpoch;
+    FakeClock clock(origin + std::chrono::minutes(2));
+    Simulator calledLate(WithDrift(Latency::Fixed(milliseconds(1)), 5), clock, {}, origin);
+    calledLate.GetDevices();
+    const nanoseconds start = clock.now;
+    calledLate.DacDirect(ONLY_DEVICE, 0, 0);
+    // 2 minutes (and the 1.1 ms of the GetDevices) after the load: 10% longer.
+    EXPECT_GE(clock.now - start, microseconds(1100));
+    EXPECT_LE(clock.now - start, microseconds(1100) + nanoseconds(10));
+}
+
 TEST(Drift, RejectedCallsStillCostNothing) {
     const auto badChannel = [](Simulator &sim) { sim.DacDirect(ONLY_DEVICE, 7, 0); };
     EXPECT_EQ(TimeAt(WithDrift(Latency::UsbHighSpeed(), 1000), std::chrono::minutes(5), badChannel),
