@@ -433,14 +433,14 @@ TEST(SettingsFile, Lines) {
 // Every variable of the environment is a name of the file, with the same
 // parser behind it.
 TEST(SettingsFile, TakesEveryVariable) {
-    const SettingsReading reading = ReadSettings(
-        SettingsFile{"korvan-sim.ini", "KORVAN_SIM_DEVICES=2\n"
-                                       "KORVAN_SIM_LATENCY=usb-full-speed\n"
-                                       "KORVAN_SIM_STALL=every:16ms,for:2ms\n"
-                                       "KORVAN_SIM_DRIFT=5%/min\n"
-                                       "KORVAN_SIM_FAULT=DACDirect@3,unplug@9\n"
-                                       "KORVAN_SIM_TRACE=1\n"},
-        LookupIn({}));
+    const SettingsReading reading =
+        ReadSettings(SettingsFile{"korvan-sim.ini", "KORVAN_SIM_DEVICES=2\n"
+                                                    "KORVAN_SIM_LATENCY=usb-full-speed\n"
+                                                    "KORVAN_SIM_STALL=every:16ms,for:2ms\n"
+                                                    "KORVAN_SIM_DRIFT=5%/min\n"
+                                                    "KORVAN_SIM_FAULT=DACDirect@3,unplug@9\n"
+                                                    "KORVAN_SIM_TRACE=1\n"},
+                     LookupIn({}));
     EXPECT_TRUE(reading.messages.empty());
     EXPECT_EQ(reading.settings.devices, 2);
     EXPECT_EQ(reading.settings.latency, Latency::UsbFullSpeed());
@@ -494,9 +494,7 @@ protected:
 
     std::filesystem::path File() const { return folder_ / "korvan-sim.ini"; }
     std::string FileText() const { return File().string(); }
-    void Write(const std::string &text) const {
-        std::ofstream(File(), std::ios::binary) << text;
-    }
+    void Write(const std::string &text) const { std::ofstream(File(), std::ios::binary) << text; }
     SettingsReading ReadBeside() const { return ReadSettingsBeside(folder_, LookupIn({})); }
 
     std::filesystem::path folder_;
