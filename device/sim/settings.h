@@ -91,7 +91,7 @@ SettingsReading ReadSettings(const EnvironmentLookup &lookup);
 // The name of the settings file, looked for in the folder of the library.
 inline constexpr std::string_view kSettingsFileName = "korvan-sim.ini";
 // A larger file is not read: settings take a few lines.
-inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
+inline constexpr std::size_t kMaxSettingsFileBytes = 65536; // 64 KiB
 
 // A settings file's text, and its path (UTF-8) for messages.
 struct SettingsFile {

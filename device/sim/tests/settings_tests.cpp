@@ -2,6 +2,8 @@
 // the message for an invalid value, and the settings file's lines and how
 // the environment takes precedence over them.
 #include "device/sim/settings.h"
+#include "platform/paths.h"
+#include "platform/terminal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -493,7 +495,10 @@ protected:
     }
 
     std::filesystem::path File() const { return folder_ / "korvan-sim.ini"; }
-    std::string FileText() const { return File().string(); }
+    // The file's name as messages show it (on Windows, each \ as \\).
+    std::string FileText() const {
+        return platform::EscapedForTerminal(platform::PathText(File()));
+    }
     void Write(const std::string &text) const { std::ofstream(File(), std::ios::binary) << text; }
     SettingsReading ReadBeside() const { return ReadSettingsBeside(folder_, LookupIn({})); }
 
