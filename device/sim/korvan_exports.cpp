@@ -1,8 +1,10 @@
 // The exported operations of libkorvan: thin C wrappers around one
-// process-wide simulator, configured from the environment on first use.
+// process-wide simulator, configured on first use from the settings file
+// beside this library and from the environment.
 // No exception leaves this file.
 #include "device/korvan.h"
 #include "device/sim/clock.h"
+#include "device/sim/library_file.h"
 #include "device/sim/settings.h"
 #include "device/sim/simulator.h"
 #include "device/sim/status.h"
@@ -38,7 +40,8 @@ const std::chrono::nanoseconds loadedAt = korvan_sim::SteadyClock().Now();
 korvan_sim::Simulator &Instance() {
     // Never destroyed, so calls made while the process exits still work.
     static korvan_sim::Simulator *const instance = [] {
-        korvan_sim::SettingsReading reading = korvan_sim::ReadSettings(
+        korvan_sim::SettingsReading reading = korvan_sim::ReadSettingsBeside(
+            korvan_sim::ThisLibraryFile().parent_path(),
             [](const char *name) -> const char * { return std::getenv(name); });
         for (const std::string &message : reading.messages) {
             WriteLineToStderr(message);

@@ -1,9 +1,16 @@
 // Reading the simulator's settings (settings.h) and their messages.
 #include "device/sim/settings.h"
 
+#include "platform/paths.h"
 #include "platform/terminal.h"
 
+#include <array>
+#include <cerrno>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <system_error>
+#include <utility>
 
 namespace korvan_sim {
 
@@ -66,11 +73,16 @@ std::string AllOperationNames() {
     return names;
 }
 
-// The message for an invalid value. The value came from the environment:
-// it is escaped, so that it cannot drive the terminal or forge lines.
-std::string Message(std::string_view variable, std::string_view value, std::string_view detail,
-                    std::string_view accepted, std::string_view defaultUsed) {
-    std::string message = "korvan simulator: ";
+constexpr std::string_view kMessageStart = "korvan simulator: ";
+
+// The message for an invalid value. The value came from the environment or
+// a file: it is escaped, so that it cannot drive the terminal or forge
+// lines. `origin` is empty for the environment, "FILE:LINE: " for a file.
+std::string Message(std::string_view origin, std::string_view variable, std::string_view value,
+                    std::string_view detail, std::string_view accepted,
+                    std::string_view defaultUsed) {
+    std::string message(kMessageStart);
+    message += origin;
     message += variable;
     message += "=\"";
     message += platform::EscapedForTerminal(value);
@@ -82,6 +94,229 @@ std::string Message(std::string_view variable, std::string_view value, std::stri
     message += defaultUsed;
     message += ")";
     return message;
+}
+
+// One setting: its variable's name, how a value is taken (false for an
+// invalid one, with `detail` for its message), and what the message says.
+struct Variable {
+    const char *name;
+    bool (*take)(std::string_view text, Settings &settings, std::string &detail);
+    std::string (*accepted)();
+    const char *defaultUsed;
+};
+
+constexpr std::array<Variable, 6> kVariables{{
+    {"KORVAN_SIM_DEVICES",
+     [](std::string_view text, Settings &settings, std::string &) {
+         const auto devices = ParseDevices(text);
+         settings.devices = devices.value_or(settings.devices);
+         return devices.has_value();
+     },
+     [] { return std::string("a whole number of devices from 0 to 32"); }, "1 device"},
+    {"KORVAN_SIM_LATENCY",
+     [](std::string_view text, Settings &settings, std::string &) {
+         const auto latency = ParseLatency(text);
+         settings.latency = latency.value_or(settings.latency);
+         return latency.has_value();
+     },
+     [] {
+         return std::string(
+             "usb-high-speed, usb-full-speed, none, or a fixed time per transfer as a whole "
+             "number followed by us or ms (such as 250us or 2ms, at most 10000ms)");
+     },
+     "usb-high-speed"},
+    {"KORVAN_SIM_STALL",
+     [](std::string_view text, Settings &settings, std::string &) {
+         const auto stall = ParseStall(text);
+         settings.stall = stall.value_or(settings.stall);
+         return stall.has_value();
+     },
+     [] {
+         return std::string(
+             "every:P,for:D, no blanks (the device does not respond for D at the start of "
+             "every period P from the first call), P and D each a whole number followed by us "
+             "or ms, D above 0 and below P, P at most 10000ms (such as every:16ms,for:2ms)");
+     },
+     "no stall"},
+    {"KORVAN_SIM_DRIFT",
+     [](std::string_view text, Settings &settings, std::string &) {
+         const auto drift = ParseDrift(text);
+         settings.driftPercentPerMinute = drift.value_or(settings.driftPercentPerMinute);
+         return drift.has_value();
+     },
+     [] {
+         return std::string(
+             "N%/min (each call takes longer by N% of its time per minute since the first "
+             "call), N a whole number from 0 to 1000 (such as 5%/min)");
+     },
+     "0%/min, no drift"},
+    {"KORVAN_SIM_FAULT",
+     [](std::string_view text, Settings &settings, std::string &detail) {
+         std::string badItem;
+         auto faults = ParseFaults(text, &badItem);
+         if (!faults) {
+             detail = " (item \"" + platform::EscapedForTerminal(badItem) + "\")";
+             return false;
+         }
+         settings.faults = std::move(*faults);
+         return true;
+     },
+     [] {
+         return "a comma-separated list (no blanks) of OPERATION@N (the N-th call of that "
+                "operation fails) and unplug@N (the device vanishes from the N-th call of any "
+                "operation on), N a whole number from 1, OPERATION one of " +
+                AllOperationNames();
+     },
+     "no faults"},
+    {"KORVAN_SIM_TRACE",
+     [](std::string_view text, Settings &settings, std::string &) {
+         const auto trace = ParseTrace(text);
+         settings.trace = trace.value_or(settings.trace);
+         return trace.has_value();
+     },
+     [] { return std::string("1 (trace every call) or 0 (no trace)"); }, "0, no trace"},
+}};
+
+std::string AllVariableNames() {
+    std::string names;
+    for (const Variable &variable : kVariables) {
+        names += names.empty() ? "" : ", ";
+        names += variable.name;
+    }
+    return names;
+}
+
+bool IsVariableName(std::string_view name) {
+    for (const Variable &variable : kVariables) {
+        if (name == variable.name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value and where it came from, as its message says it.
+struct Value {
+    std::string_view text;
+    std::string origin;
+};
+
+// The file's lines by name: the value and the line number.
+using FileLines = std::map<std::string_view, std::pair<std::string_view, int>, std::less<>>;
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// "FILE:LINE: ", the start of a message about a line of the file.
+std::string LineOrigin(const SettingsFile &file, int line) {
+    return platform::EscapedForTerminal(file.name) + ":" + std::to_string(line) + ": ";
+}
+
+// The file's NAME=value lines; a message for each line that is not one,
+// names no variable or names one again.
+FileLines ReadLines(const SettingsFile &file, std::vector<std::string> &messages) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::string_view text = file.text;
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    FileLines lines;
+    for (int number = 1; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        line = Trimmed(line);
+        if (line.empty() || line.starts_with('#') || line.starts_with(';')) {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            messages.push_back(std::string(kMessageStart) + LineOrigin(file, number) + "\"" +
+                               platform::EscapedForTerminal(line) +
+                               "\" is not NAME=value; line ignored");
+            continue;
+        }
+        const std::string_view name = Trimmed(line.substr(0, equals));
+        if (!IsVariableName(name)) {
+            messages.push_back(std::string(kMessageStart) + LineOrigin(file, number) + "\"" +
+                               platform::EscapedForTerminal(name) +
+                               "\" is not a setting; accepted: " + AllVariableNames() +
+                               "; line ignored");
+            continue;
+        }
+        const auto [first, added] =
+            lines.try_emplace(name, Trimmed(line.substr(equals + 1)), number);
+        if (!added) {
+            messages.push_back(std::string(kMessageStart) + LineOrigin(file, number) +
+                               std::string(name) + " is given again (first on line " +
+                               std::to_string(first->second.second) + "); line ignored");
+        }
+    }
+    return lines;
+}
+
+// The value of a variable: the environment's when it is set and not empty,
+// else the file's when it is not empty.
+std::optional<Value> ValueOf(const char *name, const EnvironmentLookup &lookup,
+                             const SettingsFile &file, const FileLines &lines) {
+    const char *set = lookup ? lookup(name) : nullptr;
+    if (set != nullptr && *set != '\0') {
+        return Value{set, ""};
+    }
+    const auto found = lines.find(std::string_view(name));
+    if (found == lines.end() || found->second.first.empty()) {
+        return std::nullopt;
+    }
+    return Value{found->second.first, LineOrigin(file, found->second.second)};
+}
+
+// The file's text, or nothing (with a message unless it is missing).
+std::optional<SettingsFile> LoadSettingsFile(const std::filesystem::path &path,
+                                             std::vector<std::string> &messages) {
+    const std::string name = platform::PathText(path);
+    const std::string start = std::string(kMessageStart) + platform::EscapedForTerminal(name);
+    const auto notUsed = [&](const std::string &why) {
+        messages.push_back(start + why + "; not used");
+        return std::nullopt;
+    };
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return std::nullopt;
+    }
+    if (error) {
+        return notUsed(" cannot be read (" + error.message() + ")");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return notUsed(" is not a regular file");
+    }
+    errno = 0;
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        const int reason = errno;
+        return notUsed(" cannot be read" +
+                       (reason == 0 ? "" : " (" + std::generic_category().message(reason) + ")"));
+    }
+    // One byte more than the largest file, to tell that it is larger.
+    std::string text(kMaxSettingsFileBytes + 1, '\0');
+    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (stream.bad()) {
+        return notUsed(" cannot be read");
+    }
+    text.resize(static_cast<std::size_t>(stream.gcount()));
+    if (text.size() > kMaxSettingsFileBytes) {
+        return notUsed(" is larger than 64 KiB");
+    }
+    return SettingsFile{name, std::move(text)};
 }
 
 } // namespace
@@ -196,82 +431,34 @@ std::optional<bool> ParseTrace(std::string_view text) {
 }
 
 SettingsReading ReadSettings(const EnvironmentLookup &lookup) {
-    SettingsReading reading;
-    const auto valueOf = [&lookup](const char *name) -> std::optional<std::string_view> {
-        const char *value = lookup ? lookup(name) : nullptr;
-        if (value == nullptr || *value == '\0') {
-            return std::nullopt;
-        }
-        return std::string_view(value);
-    };
+    return ReadSettings(SettingsFile{}, lookup);
+}
 
-    if (const auto text = valueOf("KORVAN_SIM_DEVICES")) {
-        if (const auto devices = ParseDevices(*text)) {
-            reading.settings.devices = *devices;
-        } else {
-            reading.messages.push_back(Message("KORVAN_SIM_DEVICES", *text, "",
-                                               "a whole number of devices from 0 to 32",
-                                               "1 device"));
+SettingsReading ReadSettings(const SettingsFile &file, const EnvironmentLookup &lookup) {
+    SettingsReading reading;
+    const FileLines lines = ReadLines(file, reading.messages);
+    for (const Variable &variable : kVariables) {
+        const std::optional<Value> value = ValueOf(variable.name, lookup, file, lines);
+        std::string detail;
+        if (value && !variable.take(value->text, reading.settings, detail)) {
+            reading.messages.push_back(Message(value->origin, variable.name, value->text, detail,
+                                               variable.accepted(), variable.defaultUsed));
         }
     }
-    if (const auto text = valueOf("KORVAN_SIM_LATENCY")) {
-        if (const auto latency = ParseLatency(*text)) {
-            reading.settings.latency = *latency;
-        } else {
-            reading.messages.push_back(Message(
-                "KORVAN_SIM_LATENCY", *text, "",
-                "usb-high-speed, usb-full-speed, none, or a fixed time per transfer as a whole "
-                "number followed by us or ms (such as 250us or 2ms, at most 10000ms)",
-                "usb-high-speed"));
-        }
+    return reading;
+}
+
+SettingsReading ReadSettingsBeside(const std::filesystem::path &folder,
+                                   const EnvironmentLookup &lookup) {
+    std::vector<std::string> messages;
+    std::optional<SettingsFile> file;
+    if (!folder.empty()) {
+        file = LoadSettingsFile(folder / kSettingsFileName, messages);
     }
-    if (const auto text = valueOf("KORVAN_SIM_STALL")) {
-        if (const auto stall = ParseStall(*text)) {
-            reading.settings.stall = *stall;
-        } else {
-            reading.messages.push_back(Message(
-                "KORVAN_SIM_STALL", *text, "",
-                "every:P,for:D, no blanks (the device does not respond for D at the start of "
-                "every period P from the first call), P and D each a whole number followed by us "
-                "or ms, D above 0 and below P, P at most 10000ms (such as every:16ms,for:2ms)",
-                "no stall"));
-        }
-    }
-    if (const auto text = valueOf("KORVAN_SIM_DRIFT")) {
-        if (const auto drift = ParseDrift(*text)) {
-            reading.settings.driftPercentPerMinute = *drift;
-        } else {
-            reading.messages.push_back(Message(
-                "KORVAN_SIM_DRIFT", *text, "",
-                "N%/min (each call takes longer by N% of its time per minute since the first "
-                "call), N a whole number from 0 to 1000 (such as 5%/min)",
-                "0%/min, no drift"));
-        }
-    }
-    if (const auto text = valueOf("KORVAN_SIM_FAULT")) {
-        std::string badItem;
-        if (auto faults = ParseFaults(*text, &badItem)) {
-            reading.settings.faults = std::move(*faults);
-        } else {
-            reading.messages.push_back(Message(
-                "KORVAN_SIM_FAULT", *text,
-                " (item \"" + platform::EscapedForTerminal(badItem) + "\")",
-                "a comma-separated list (no blanks) of OPERATION@N (the N-th call of that "
-                "operation fails) and unplug@N (the device vanishes from the N-th call of any "
-                "operation on), N a whole number from 1, OPERATION one of " +
-                    AllOperationNames(),
-                "no faults"));
-        }
-    }
-    if (const auto text = valueOf("KORVAN_SIM_TRACE")) {
-        if (const auto trace = ParseTrace(*text)) {
-            reading.settings.trace = *trace;
-        } else {
-            reading.messages.push_back(Message("KORVAN_SIM_TRACE", *text, "",
-                                               "1 (trace every call) or 0 (no trace)",
-                                               "0, no trace"));
-        }
-    }
+    SettingsReading reading = ReadSettings(file.value_or(SettingsFile{}), lookup);
+    messages.insert(messages.end(), std::make_move_iterator(reading.messages.begin()),
+                    std::make_move_iterator(reading.messages.end()));
+    reading.messages = std::move(messages);
     return reading;
 }
 

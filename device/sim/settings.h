@@ -1,12 +1,15 @@
 // The simulator's settings (number of devices, bus timing, periodic stall,
 // slow drift, injected faults, trace) and how they are read from the
-// environment, with the message for an invalid value.
+// settings file beside the library and from the environment, with the
+// message for an invalid value.
 #pragma once
 
 #include "device/sim/operation.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,6 +87,33 @@ struct SettingsReading {
 // gets a message naming the variable, the value, the accepted forms and the
 // default used.
 SettingsReading ReadSettings(const EnvironmentLookup &lookup);
+
+// The name of the settings file, looked for in the folder of the library.
+inline constexpr std::string_view kSettingsFileName = "korvan-sim.ini";
+// A larger file is not read: settings take a few lines.
+inline constexpr std::size_t kMaxSettingsFileBytes = 65536; // 64 KiB
+
+// A settings file's text, and its path (UTF-8) for messages.
+struct SettingsFile {
+    std::string name;
+    std::string text;
+};
+
+// The settings from the file's lines (NAME=value, NAME one of the variables
+// above) and from the environment: a variable set in the environment (not
+// empty) takes the place of the file's line for that name. An invalid value
+// of the file gets the environment's message, after the file's name and
+// line. A line that is not NAME=value, names no variable, or names one a
+// second time gets a message and is ignored. Messages come in line order,
+// then in the order of the variables above.
+SettingsReading ReadSettings(const SettingsFile &file, const EnvironmentLookup &lookup);
+
+// ReadSettings with the file kSettingsFileName in `folder`, if there is one.
+// A missing file is no message; one that is not a regular file, is larger
+// than kMaxSettingsFileBytes or cannot be read is one message and not used.
+// An empty folder stands for no folder: never the current one.
+SettingsReading ReadSettingsBeside(const std::filesystem::path &folder,
+                                   const EnvironmentLookup &lookup);
 
 // The parsers of the single values; empty when the text is not valid.
 std::optional<int> ParseDevices(std::string_view text);
