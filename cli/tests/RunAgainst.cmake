@@ -7,6 +7,8 @@
 #   -DARGS=a|b (more options) -DEXPECT_EXIT=status
 #   -DEXPECT_P=below|any (the p-value of cbDACDirect1 against 0.05)
 #   -DSTDERR=regex (optional) -DEMULATOR=a|b (optional)
+#   -DPYTHON=python3 -DCOMPARE_PY=compare.py (optional: its "filters" mode
+#   must give the p-value of the runner's table)
 # The export's entries must be cbDACDirect1/A and cbDACDirect1/B, four each.
 cmake_minimum_required(VERSION 3.21)
 
@@ -40,6 +42,7 @@ function(run_against)
     return()
   endif()
   set(p "${CMAKE_MATCH_4}")
+  set(p_value "${p}" PARENT_SCOPE)
   if(EXPECT_P STREQUAL "below" AND NOT p LESS 0.05)
     set(failure "p-value ${p}, expected below 0.05\n${said}" PARENT_SCOPE)
   elseif(NOT status STREQUAL "${EXPECT_EXIT}")
@@ -78,4 +81,23 @@ endforeach()
 set(expected "cbDACDirect1/A;cbDACDirect1/B;cbDACDirect1/B;cbDACDirect1/A;cbDACDirect1/A;cbDACDirect1/B;cbDACDirect1/B;cbDACDirect1/A")
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "the export's runs are ${names}, expected ${expected}")
+endif()
+
+if(PYTHON AND EXISTS "${COMPARE_PY}")
+  execute_process(COMMAND ${PYTHON} -c "import scipy, numpy" RESULT_VARIABLE no_scipy
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(no_scipy)
+    message(STATUS "SciPy not installed (python3-scipy): compare.py not run")
+    return()
+  endif()
+  execute_process(
+    COMMAND ${PYTHON} ${COMPARE_PY} --no-color filters ${SCRATCH}/export.json cbDACDirect1/A
+            cbDACDirect1/B
+    OUTPUT_VARIABLE compared ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT compared MATCHES "\\[cbDACDirect1/A vs\\. cbDACDirect1/B\\]_pvalue +([0-9.]+)")
+    message(FATAL_ERROR "compare.py filters gives no p-value (${status}):\n${compared}${errors}")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL p_value)
+    message(FATAL_ERROR "compare.py filters: p-value ${CMAKE_MATCH_1}, the runner ${p_value}")
+  endif()
 endif()

@@ -144,6 +144,40 @@ TEST(JsonExportTest, WritesOneEntryPerTestPerRunAndTheAggregatesAfterEachTestsLa
     EXPECT_DOUBLE_EQ(benchmarks[9]["real_time"].get<double>(), 1500.0);
 }
 
+// Two libraries run against each other, A B B A: each side's results are a
+// family instance of their own, counted and summed up on their own, so
+// that compare.py's "filters" can set one against the other.
+TEST(JsonExportTest, NamesEachSidesResultsAfterItsLibrary) {
+    report::RunContext context = Context(4);
+    context.runSides = {"A", "B", "B", "A"};
+    std::vector<RunResult> runs = TwoRuns();
+    runs.push_back(runs[1]);
+    runs.push_back(runs[0]);
+    for (RunResult &run : runs) {
+        run.tests.pop_back(); // cbDACDirect1 only
+    }
+    const json benchmarks = json::parse(report::JsonExport(context, runs))["benchmarks"];
+    EXPECT_THAT(Names(benchmarks),
+                ElementsAre("cbDACDirect1/A", "cbDACDirect1/B", "cbDACDirect1/B",
+                            "cbDACDirect1/B_mean", "cbDACDirect1/B_median", "cbDACDirect1/B_stddev",
+                            "cbDACDirect1/B_cv", "cbDACDirect1/A", "cbDACDirect1/A_mean",
+                            "cbDACDirect1/A_median", "cbDACDirect1/A_stddev", "cbDACDirect1/A_cv"));
+    const auto field = [&](std::size_t entry, const char *name) {
+        return benchmarks[entry][name].get<double>();
+    };
+    EXPECT_EQ(benchmarks[0]["run_name"], "cbDACDirect1/A");
+    EXPECT_EQ(field(0, "per_family_instance_index"), 0);
+    EXPECT_EQ(field(1, "per_family_instance_index"), 1);
+    EXPECT_EQ(field(0, "family_index"), field(1, "family_index"));
+    EXPECT_EQ(field(2, "repetition_index"), 1);
+    EXPECT_EQ(field(2, "repetitions"), 2);
+    EXPECT_EQ(field(3, "per_family_instance_index"), 1);
+    EXPECT_DOUBLE_EQ(field(3, "real_time"), 375.0) << "B's runs were the 0.375 ms ones";
+    EXPECT_DOUBLE_EQ(field(8, "real_time"), 125.0) << "A's the 0.125 ms ones";
+    EXPECT_THAT(report::CsvExport(context, runs),
+                testing::HasSubstr("\r\ncbDACDirect1/B,cbDACDirect1/B,iteration,2,0,"));
+}
+
 TEST(JsonExportTest, WritesNoAggregatesForOneRun) {
     std::vector<RunResult> runs = TwoRuns();
     runs.pop_back();
