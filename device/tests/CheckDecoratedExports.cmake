@@ -6,6 +6,7 @@
 # The names tried come from the DLL itself (device/tests/stdcall_library.cpp
 # keeps them in it as text, computed by the loader's rule when it compiled),
 # the exported names from objdump's export name table.
+cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE listing
                 ERROR_VARIABLE errors RESULT_VARIABLE status)
