@@ -14,8 +14,10 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // clang-format off
 #define KORVAN_OPERATIONS(X)                                                                        \
@@ -58,5 +60,71 @@ KORVAN_OPERATIONS(KORVAN_CHECK_DECLARATION)
 inline constexpr std::string_view kOperationNames[] = {KORVAN_OPERATIONS(KORVAN_OPERATION_NAME)};
 #undef KORVAN_OPERATION_NAME
 inline constexpr std::size_t kOperationCount = std::size(kOperationNames);
+
+// What a parameter takes on the stack of a call on 32-bit x86: its size
+// rounded up to 4 bytes, 4 for a pointer. Counted so on every platform that
+// compiles it (a pointer is 4 even in a 64-bit build), so that the names
+// below come out the same wherever they are tested.
+template <typename Parameter> constexpr std::size_t StackBytesOnX86() {
+    if constexpr (std::is_pointer_v<Parameter>) {
+        return 4;
+    } else {
+        static_assert(std::is_arithmetic_v<Parameter> && !std::is_same_v<Parameter, long> &&
+                          !std::is_same_v<Parameter, unsigned long> &&
+                          !std::is_same_v<Parameter, long double>,
+                      "a parameter type whose size on 32-bit x86 may differ from its size here");
+        return (sizeof(Parameter) + 3) / 4 * 4;
+    }
+}
+
+// The bytes of arguments that a standard call of this function type leaves
+// on the stack of 32-bit x86.
+template <typename Result, typename... Parameters>
+constexpr std::size_t StackBytesOnX86(std::type_identity<Result(Parameters...)> /*function*/) {
+    return (std::size_t{0} + ... + StackBytesOnX86<Parameters>());
+}
+
+// Each operation's stack bytes, in the order of the list.
+#define KORVAN_OPERATION_STACK_BYTES(result, name, parameters, arguments)                          \
+    StackBytesOnX86(std::type_identity<result parameters>{}),
+inline constexpr std::size_t kOperationStackBytes[] = {
+    KORVAN_OPERATIONS(KORVAN_OPERATION_STACK_BYTES)};
+#undef KORVAN_OPERATION_STACK_BYTES
+
+// How a library names its exports. Everywhere but on 32-bit Windows an
+// operation is exported under its plain name. A 32-bit Windows library
+// built without a definition file exports a standard call under a
+// decorated name instead: _Name@N (the form of one widespread compiler) or
+// Name@N (MinGW's), N its stack bytes.
+enum class ExportNaming { plain, stdcallDecorated };
+
+#if defined(_WIN32) && !defined(_WIN64)
+inline constexpr ExportNaming kExportNaming = ExportNaming::stdcallDecorated;
+#else
+inline constexpr ExportNaming kExportNaming = ExportNaming::plain;
+#endif
+
+constexpr std::string DecimalText(std::size_t number) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + number % 10));
+        number /= 10;
+    } while (number != 0);
+    return digits;
+}
+
+// The names under which an operation is looked up, in the order tried: its
+// plain name first, so that a library with a definition file is taken as
+// it is; then, with decorated names, the two decorated forms.
+constexpr std::vector<std::string> ExportNames(std::string_view operation, std::size_t stackBytes,
+                                               ExportNaming naming) {
+    std::vector<std::string> names{std::string(operation)};
+    if (naming == ExportNaming::stdcallDecorated) {
+        const std::string suffix = "@" + DecimalText(stackBytes);
+        names.push_back("_" + std::string(operation) + suffix);
+        names.push_back(std::string(operation) + suffix);
+    }
+    return names;
+}
 
 } // namespace device

@@ -7,6 +7,7 @@
 #include "device/korvan.h"
 #include "device/operations.h"
 #include "device/src/loaded_path.h"
+#include "device/src/resolve_operations.h"
 #include "platform/paths.h"
 #include "platform/shared_library.h"
 
@@ -24,11 +25,6 @@ namespace device {
 
 namespace {
 
-// The operations in the order of the list, each as the library's export
-// of its name, cast back to its type where it is called.
-using Operations = std::array<platform::SharedLibrary::ExportedFunction, kOperationCount>;
-static_assert(std::is_same_v<platform::SharedLibrary::ExportedFunction, void (*)()>);
-
 // Where the operation of that name stands in the list; a name that is not
 // there does not compile where the position is a constant.
 constexpr std::size_t PositionOf(std::string_view name) {
@@ -41,20 +37,7 @@ constexpr std::size_t PositionOf(std::string_view name) {
 }
 
 // Filled once, at start; read by the forwarders below.
-Operations loaded{};
-
-// Finds the operations of a library, noting the names it lacks.
-Operations ResolveAll(const platform::SharedLibrary &library, std::vector<std::string> &missing) {
-    Operations operations{};
-    for (std::size_t position = 0; position < kOperationCount; ++position) {
-        const std::string name(kOperationNames[position]);
-        operations[position] = library.Find(name.c_str());
-        if (operations[position] == nullptr) {
-            missing.push_back(name);
-        }
-    }
-    return operations;
-}
+detail::Operations loaded{};
 
 std::string Joined(const std::vector<std::string> &names) {
     std::string text;
@@ -65,7 +48,44 @@ std::string Joined(const std::vector<std::string> &names) {
     return text;
 }
 
+// A missing operation as the user is told of it: its name, and the names
+// looked for when there were others (decorated ones).
+std::string MissingOperationText(const std::vector<std::string> &namesTried) {
+    if (namesTried.size() == 1) {
+        return namesTried.front();
+    }
+    return namesTried.front() + " (tried " + Joined(namesTried) + ")";
+}
+
 } // namespace
+
+detail::ResolvedOperations detail::ResolveOperations(const platform::SharedLibrary &library,
+                                                     ExportNaming naming) {
+    ResolvedOperations resolved;
+    std::vector<std::string> missing;
+    for (std::size_t position = 0; position < kOperationCount; ++position) {
+        const std::vector<std::string> names =
+            ExportNames(kOperationNames[position], kOperationStackBytes[position], naming);
+        for (const std::string &name : names) {
+            resolved.operations[position] = library.Find(name.c_str());
+            if (resolved.operations[position] != nullptr) {
+                break;
+            }
+        }
+        if (resolved.operations[position] == nullptr) {
+            missing.push_back(MissingOperationText(names));
+        }
+    }
+    if (!missing.empty()) {
+        const std::filesystem::path path = library.Path();
+        resolved.problem = "The device library " +
+                           (path.empty() ? "(unknown file)" : platform::PathText(path)) +
+                           " lacks " + std::to_string(missing.size()) + " of the " +
+                           std::to_string(kOperationCount) +
+                           " operations that the tool calls: " + Joined(missing) + ".";
+    }
+    return resolved;
+}
 
 #if defined(_WIN32)
 const char *const kLibraryFile = "korvan.dll";
@@ -94,18 +114,14 @@ std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &fi
                platform::SharedLibrary::SearchedFolders();
     }
     const std::filesystem::path path = library.Path();
-    std::vector<std::string> missing;
-    const Operations operations = ResolveAll(library, missing);
-    if (!missing.empty()) {
-        return "The device library " +
-               (path.empty() ? "(unknown file)" : platform::PathText(path)) + " lacks " +
-               std::to_string(missing.size()) + " of the " + std::to_string(kOperationCount) +
-               " operations that the tool calls: " + Joined(missing) + ".";
+    const detail::ResolvedOperations resolved = detail::ResolveOperations(library, kExportNaming);
+    if (resolved.problem) {
+        return *resolved.problem;
     }
     library.KeepLoaded();
     DeviceLibrary opened;
     opened.file_ = path;
-    opened.operations_ = operations;
+    opened.operations_ = resolved.operations;
     return opened;
 }
 
