@@ -6,7 +6,8 @@
 // never in the current folder. Linux: the folders of LD_LIBRARY_PATH, the
 // program's run path, then the system's library folders. Windows: the
 // program's folder, then the system folders. A name with a folder is opened
-// at that path.
+// at that path, if it is a file: a FIFO or a device there is refused, not
+// waited on.
 
 #include <filesystem>
 #include <string>
@@ -36,6 +37,8 @@ public:
 
     // Where a bare name is looked for, as a sentence for the user.
     static std::string SearchedFolders();
+    // Whether `file` is a bare name, looked for there, rather than a path.
+    static bool IsSearchedFor(const std::string &file);
 
 private:
     void *handle_ = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -40,6 +41,12 @@ std::vector<std::string> ProgramSearchFolders() {
 // Every symbol the library needs is bound now, so a library that cannot
 // work fails here and not at its first call.
 void *Open(const std::string &path, std::string &error) {
+    // The loader would wait on a FIFO for a writer that never comes.
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = path + ": not a regular file";
+        return nullptr;
+    }
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char *reason = dlerror();
@@ -55,7 +62,7 @@ void *Open(const std::string &path, std::string &error) {
 // object that calls it, which is not the program when a sanitizer's
 // runtime stands between them. The first folder that holds the file decides.
 SharedLibrary::SharedLibrary(const std::string &file, std::string &error) {
-    if (file.find('/') != std::string::npos) {
+    if (!IsSearchedFor(file)) {
         handle_ = Open(file, error);
         return;
     }
@@ -89,6 +96,10 @@ std::filesystem::path SharedLibrary::Path() const {
         return {};
     }
     return map->l_name;
+}
+
+bool SharedLibrary::IsSearchedFor(const std::string &file) {
+    return file.find('/') == std::string::npos;
 }
 
 std::string SharedLibrary::SearchedFolders() {

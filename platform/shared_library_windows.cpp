@@ -35,6 +35,10 @@ std::filesystem::path SharedLibrary::Path() const {
     return ModuleFile(handle_);
 }
 
+bool SharedLibrary::IsSearchedFor(const std::string &file) {
+    return file.find_first_of("\\/") == std::string::npos;
+}
+
 std::string SharedLibrary::SearchedFolders() {
     return "Folders searched: " + PathText(ProgramFile().parent_path()) +
            " (the program's folder) and the Windows system folders.";

@@ -110,8 +110,11 @@ std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &fi
     std::string error;
     platform::SharedLibrary library(file, error);
     if (!library.IsOpen()) {
-        return "The device library " + file + " could not be loaded.\n" + error + "\n" +
-               platform::SharedLibrary::SearchedFolders();
+        // A path names its file: no folder was searched.
+        return "The device library " + file + " could not be loaded.\n" + error +
+               (platform::SharedLibrary::IsSearchedFor(file)
+                    ? "\n" + platform::SharedLibrary::SearchedFolders()
+                    : "");
     }
     const std::filesystem::path path = library.Path();
     const detail::ResolvedOperations resolved = detail::ResolveOperations(library, kExportNaming);

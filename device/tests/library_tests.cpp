@@ -99,28 +99,32 @@ std::vector<std::string> Lines(const std::string &text) {
 struct UnloadableCase {
     const char *name;
     std::string file;
+    bool searched; // a bare name, looked for in the folders
 };
 
 class LoadDeviceLibraryFails : public testing::TestWithParam<UnloadableCase> {};
 
 // The problem names the file, gives the system's reason on a line of its
-// own, and says where the library was looked for.
+// own, and for a name that was looked for, says where.
 TEST_P(LoadDeviceLibraryFails, NamesTheFileAndTheSystemsReason) {
     const std::string &file = GetParam().file;
     const std::optional<std::string> problem = device::LoadDeviceLibraryFrom(file);
     ASSERT_NE(problem, std::nullopt);
     const std::vector<std::string> lines = Lines(*problem);
-    ASSERT_EQ(lines.size(), 3u) << *problem;
+    ASSERT_EQ(lines.size(), GetParam().searched ? 3u : 2u) << *problem;
     EXPECT_EQ(lines[0], "The device library " + file + " could not be loaded.");
     EXPECT_NE(lines[1], "");
-    EXPECT_THAT(lines[2], testing::StartsWith("Folders searched: "));
+    if (GetParam().searched) {
+        EXPECT_THAT(lines[2], testing::StartsWith("Folders searched: "));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadDeviceLibraryFails,
-    testing::Values(UnloadableCase{"NoFileAtThatPath", OSTREL_MISSING_LIBRARY},
-                    UnloadableCase{"NoFileOfThatNameOnTheSearch", "libkorvan-not-there.so.1"},
-                    UnloadableCase{"NotALibrary", OSTREL_NOT_A_LIBRARY}),
+    testing::Values(UnloadableCase{"NoFileAtThatPath", OSTREL_MISSING_LIBRARY, false},
+                    UnloadableCase{"NoFileOfThatNameOnTheSearch", "libkorvan-not-there.so.1", true},
+                    UnloadableCase{"NotALibrary", OSTREL_NOT_A_LIBRARY, false},
+                    UnloadableCase{"AFolder", OSTREL_A_FOLDER, false}),
     [](const testing::TestParamInfo<UnloadableCase> &param) { return param.param.name; });
 
 } // namespace
