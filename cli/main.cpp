@@ -6,8 +6,11 @@
 #include "cli/summary.h"
 #include "device/library.h"
 #include "platform/decimal_separator.h"
+#include "platform/paths.h"
+#include "platform/quoted.h"
 #include "platform/terminal.h"
 #include "report/calls_file.h"
+#include "report/machine.h"
 #include "report/pass_timeline.h"
 #include "report/run_context.h"
 #include "report/stall_finder.h"
@@ -77,6 +80,19 @@ cli::Progress ProgressOnStandardError() {
                                                               : cli::Progress::transient;
 }
 
+// The runs' figures are the loaded library's: one that is not the library
+// installed with the program (LD_LIBRARY_PATH, a copy beside the program)
+// is said once, before the runs, so that no one reads its figures as the
+// simulator's.
+void SayWhenNotTheInstalledLibrary() {
+    const auto library = report::LoadedDeviceLibrary();
+    if (library && !report::IsShippedDeviceLibrary(*library)) {
+        cli::WriteError(std::string(kProgram) + ": running on the device library " +
+                        platform::Quoted(platform::PathText(*library)) +
+                        ", not the one installed with this program");
+    }
+}
+
 // One run as the window's button performs it, with what the options add.
 // Throws what the run throws.
 speedtest::RunResult RunOnce(const speedtest::TRunSettings &settings,
@@ -110,7 +126,7 @@ int FinishOutputs(const cli::Options &options, const std::optional<report::Basel
                   std::optional<report::CallsFile> &calls, cli::LineStream &lines, int status,
                   std::string_view executable) {
     const report::RunContext context = report::ContextOfThisRun(
-        {settings, options.repeat, options.warmupPasses, options.perCall, options.device, seed},
+        {settings, options.repeat, options.warmupPasses, options.perCall, options.device, seed, {}},
         executable);
     report::OutputsDone done = report::WriteOutputs(
         options.outputs, baseline, context, results,
@@ -208,6 +224,7 @@ int Run(const cli::Options &options, std::string_view executable) {
     // follows the runs.
     std::vector<speedtest::RunResult> results;
     cli::PooledPasses pooled;
+    SayWhenNotTheInstalledLibrary();
     // Interleaved, each run takes the next of the seed's orders; the seed
     // is said first, so that any run can be had again.
     std::optional<std::uint64_t> seed;

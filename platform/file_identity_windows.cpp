@@ -60,8 +60,8 @@ std::optional<Sha256> FileSha256(const std::filesystem::path &file) {
     Owned<BCRYPT_ALG_HANDLE, CloseAlgorithm> algorithm;
     Owned<BCRYPT_HASH_HANDLE, DestroyHash> hash;
     if (input.Get() == nullptr ||
-        !BCRYPT_SUCCESS(
-            BCryptOpenAlgorithmProvider(algorithm.Receive(), BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
+        !BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(algorithm.Receive(), BCRYPT_SHA256_ALGORITHM,
+                                                    nullptr, 0)) ||
         !BCRYPT_SUCCESS(
             BCryptCreateHash(algorithm.Get(), hash.Receive(), nullptr, 0, nullptr, 0, 0))) {
         return std::nullopt;
