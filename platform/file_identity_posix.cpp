@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 
 class ReadOnlyFile {
 public:

@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-constexpr DWORD kPieceSize = 64 * 1024;
+constexpr DWORD kPieceSize = DWORD{64} * 1024;
 
 // A handle closed by `Close` when it goes.
 template <typename Handle, auto Close> class Owned {
