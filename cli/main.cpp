@@ -8,8 +8,10 @@
 #include "device/library.h"
 #include "platform/decimal_separator.h"
 #include "platform/paths.h"
+#include "platform/quoted.h"
 #include "platform/terminal.h"
 #include "report/calls_file.h"
+#include "report/machine.h"
 #include "report/pass_timeline.h"
 #include "report/run_context.h"
 #include "report/stall_finder.h"
@@ -79,6 +81,22 @@ cli::Progress ProgressOnStandardError() {
     const char *trace = std::getenv("KORVAN_SIM_TRACE");
     return trace != nullptr && std::string_view(trace) == "1" ? cli::Progress::lines
                                                               : cli::Progress::transient;
+}
+
+// The runs' figures are the loaded library's: one that is not the library
+// installed with the program (LD_LIBRARY_PATH, a copy beside the program)
+// is said once, before the runs, so that no one reads its figures as the
+// simulator's.
+void SayWhenNotTheInstalledLibrary(const std::vector<report::LibraryUsed> &libraries) {
+    for (const report::LibraryUsed &library : libraries) {
+        const std::filesystem::path file = library.file.lexically_normal();
+        if (!file.empty() && !report::IsShippedDeviceLibrary(file)) {
+            cli::WriteError(std::string(kProgram) + ": running on the device library " +
+                            platform::Quoted(platform::PathText(file)) +
+                            (library.side.empty() ? "" : " (" + library.side + ")") +
+                            ", not the one installed with this program");
+        }
+    }
 }
 
 // One run as the window's button performs it, with what the options add.
@@ -301,7 +319,16 @@ int Run(const cli::Options &options, std::string_view executable) {
                                        .perCall = options.perCall,
                                        .deviceIndex = options.device,
                                        .interleaveSeed = seed,
-                                       .runSides = {}};
+                                       .runSides = {},
+                                       .libraries = {}};
+    for (std::size_t side = 0; side < libraries.size(); ++side) {
+        description.libraries.push_back(
+            {options.against
+                 ? std::string(cli::SideName(side == 0 ? cli::LibrarySide::a : cli::LibrarySide::b))
+                 : "",
+             libraries[side].File()});
+    }
+    SayWhenNotTheInstalledLibrary(description.libraries);
     // With --against: which tests B ran slower than --fail-if-slower allows.
     std::string slowerText;
     int status = kCompleted;

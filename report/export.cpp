@@ -1,5 +1,6 @@
 #include "report/export.h"
 
+#include "platform/paths.h"
 #include "report/setting_words.h"
 #include "report/statistics.h"
 #include "speedtest/catalogue.h"
@@ -63,6 +64,23 @@ EntryFigures FiguresOf(const speedtest::TestResult &test) {
     return figures;
 }
 
+// A library's identity; what could not be had is empty (its size null).
+Json LibraryJson(const RunContext::Library &library) {
+    const LibraryIdentity &identity = library.identity;
+    Json json;
+    if (!library.side.empty()) {
+        json["side"] = library.side;
+    }
+    json["path"] = platform::PathText(identity.path);
+    json["size"] = identity.size ? Json(*identity.size) : Json(nullptr);
+    json["modified"] = identity.modified;
+    json["sha256"] = identity.sha256;
+    if (identity.fileVersion) {
+        json["file_version"] = *identity.fileVersion;
+    }
+    return json;
+}
+
 Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
     Json json;
     json["date"] = context.date;
@@ -71,6 +89,11 @@ Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResu
     json["num_cpus"] = context.cpuCount;
     json["library_build_type"] = context.buildType;
     json["device_library"] = context.deviceLibrary;
+    Json libraries = Json::array();
+    for (const RunContext::Library &library : context.deviceLibraries) {
+        libraries.push_back(LibraryJson(library));
+    }
+    json["device_libraries"] = libraries;
     if (context.simulatorSettings) {
         Json simulator = Json::object();
         for (const auto &[name, value] : *context.simulatorSettings) {

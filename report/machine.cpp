@@ -1,6 +1,7 @@
 #include "report/machine.h"
 
 #include "device/library.h"
+#include "platform/paths.h"
 
 namespace report {
 
@@ -12,6 +13,17 @@ std::optional<std::filesystem::path> LoadedDeviceLibrary() {
         return std::nullopt;
     }
     return file->lexically_normal();
+}
+
+std::filesystem::path ShippedDeviceLibrary() {
+    // The build says where the programs find the simulator they ship with.
+    return platform::ProgramFile().parent_path() / OSTREL_SHIPPED_DEVICE_LIBRARY_DIR /
+           OSTREL_DEVICE_LIBRARY_NAME;
+}
+
+bool IsShippedDeviceLibrary(const std::filesystem::path &file) {
+    std::error_code error;
+    return std::filesystem::equivalent(file, ShippedDeviceLibrary(), error);
 }
 
 } // namespace report

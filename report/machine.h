@@ -20,6 +20,13 @@ std::string HostName();
 // once, in machine.cpp).
 std::optional<std::filesystem::path> LoadedDeviceLibrary();
 
+// The simulated device library that ships with the programs, where the
+// running program finds it once installed (and in the build tree).
+std::filesystem::path ShippedDeviceLibrary();
+
+// Whether `file` is that library, by any path (links, the same file).
+bool IsShippedDeviceLibrary(const std::filesystem::path &file);
+
 // The environment's variables whose names start with `prefix`, sorted by
 // name.
 std::vector<std::pair<std::string, std::string>> EnvironmentWithPrefix(const std::string &prefix);

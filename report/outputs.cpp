@@ -1,6 +1,5 @@
 #include "report/outputs.h"
 
-#include "platform/paths.h"
 #include "platform/quoted.h"
 #include "report/machine.h"
 #include "report/plot.h"
@@ -15,11 +14,6 @@ namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SameFile(const fs::path &a, const fs::path &b) {
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
 
 bool IsStandardOutput(const fs::path &path) {
     return path == kStandardOutputName;
@@ -144,12 +138,21 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
 #else
     context.buildType = "debug";
 #endif
-    const auto library = LoadedDeviceLibrary();
-    context.deviceLibrary = library ? library->string() : "";
-    // The build says where the programs find the simulator they ship with.
-    const fs::path shipped = platform::ProgramFile().parent_path() /
-                             OSTREL_SHIPPED_DEVICE_LIBRARY_DIR / OSTREL_DEVICE_LIBRARY_NAME;
-    if (library && SameFile(*library, shipped)) {
+    std::vector<LibraryUsed> libraries = run.libraries;
+    if (libraries.empty()) {
+        if (const auto loaded = LoadedDeviceLibrary()) {
+            libraries.push_back({"", *loaded});
+        }
+    }
+    bool simulator = false;
+    for (const LibraryUsed &library : libraries) {
+        const fs::path file = library.file.lexically_normal();
+        context.deviceLibraries.push_back({library.side, IdentityOf(file)});
+        simulator = simulator || IsShippedDeviceLibrary(file);
+    }
+    context.deviceLibrary =
+        libraries.empty() ? "" : libraries.front().file.lexically_normal().string();
+    if (simulator) {
         context.simulatorSettings = EnvironmentWithPrefix("KORVAN_SIM_");
     }
     context.settings = run.settings;

@@ -70,6 +70,13 @@ std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options);
 // to standard error, so that standard output carries the file alone.
 bool AnyToStandardOutput(const OutputOptions &options);
 
+// A device library the runs used: its side ("A", "B") when two are
+// compared, empty with one.
+struct LibraryUsed {
+    std::string side;
+    std::filesystem::path file;
+};
+
 // The context of the run being reported, from the machine, the process and
 // the run's settings.
 struct RunDescription {
@@ -79,8 +86,11 @@ struct RunDescription {
     bool perCall = false;
     std::optional<int> deviceIndex;
     std::optional<std::uint64_t> interleaveSeed;
-    std::vector<std::string> runSides; // as RunContext has them
+    std::vector<std::string> runSides;  // as RunContext has them
+    std::vector<LibraryUsed> libraries; // none: the library loaded
 };
+// Reads each library's file for its identity (its hash takes a while on a
+// large library): call once, after the runs.
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
 
 // What was done after the run.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/library_identity.h"
 #include "speedtest/types.h"
 
 #include <cstdint>
@@ -17,7 +18,14 @@ struct RunContext {
     std::string executable;
     unsigned cpuCount = 0;
     std::string buildType;     // "release" or "debug"
-    std::string deviceLibrary; // the device library's file as loaded
+    std::string deviceLibrary; // the device library's file as loaded (the first one's)
+    // Each device library the runs used, with its side ("A", "B") when two
+    // were compared, empty with one.
+    struct Library {
+        std::string side;
+        LibraryIdentity identity;
+    };
+    std::vector<Library> deviceLibraries;
     // The simulator's variables that are set (the others take its
     // defaults), when the device library is the simulator.
     std::optional<std::vector<std::pair<std::string, std::string>>> simulatorSettings;

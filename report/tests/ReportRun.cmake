@@ -29,6 +29,14 @@
 #     compare_py        two exports with --repeat, the second comparing with the
 #                       first; PYTHON runs COMPARE_PY on both and its p-values
 #                       must be the runner's
+#     identity          a run with ARGS and --export-json run.json on LIBRARY,
+#                       the library the runner finds; or, with OTHER_NAME, on
+#                       a copy of LIBRARY with bytes appended (a hash of its
+#                       own) as WORK/other/OTHER_NAME, found through
+#                       LD_LIBRARY_PATH; the context names that file alone,
+#                       with the size, modification time and SHA-256 that
+#                       CMake reads of it, and EXPECT_FILE_VERSION (or no
+#                       file version); EXPECT_EXIT, STDOUT/STDERR as for run
 #   ARGS, BASE_ARGS, NOW_ARGS, BASE_ENV, NOW_ENV: "|"-separated
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunProgram.cmake)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -191,6 +199,52 @@ elseif(SCENARIO STREQUAL "compare_py")
       message(FATAL_ERROR "compare.py gives no p-value for ${name}")
     endif()
   endforeach()
+
+elseif(SCENARIO STREQUAL "identity")
+  set(environment "${ENV}")
+  if(OTHER_NAME)
+    file(MAKE_DIRECTORY ${WORK}/other)
+    file(COPY_FILE ${LIBRARY} ${WORK}/other/${OTHER_NAME})
+    file(APPEND ${WORK}/other/${OTHER_NAME} "not part of the library")
+    set(LIBRARY ${WORK}/other/${OTHER_NAME})
+    set(environment "LD_LIBRARY_PATH=${WORK}/other|${environment}")
+  endif()
+  run_runner(run "${ARGS}|--export-json|run.json" "${environment}")
+  expect_run(run ${EXPECT_EXIT})
+  file(READ ${WORK}/run.json exported)
+  string(JSON named GET "${exported}" context device_library)
+  string(JSON count LENGTH "${exported}" context device_libraries)
+  string(JSON library GET "${exported}" context device_libraries 0)
+  set(fields path size modified sha256)
+  foreach(field ${fields})
+    string(JSON ${field} GET "${library}" ${field})
+  endforeach()
+  file(SIZE ${LIBRARY} expected_size)
+  file(TIMESTAMP ${LIBRARY} expected_modified "%Y-%m-%dT%H:%M:%SZ" UTC)
+  file(SHA256 ${LIBRARY} expected_sha256)
+  set(expected_path "${named}")
+  if(OTHER_NAME)
+    set(expected_path ${LIBRARY})
+  endif()
+  string(JSON side ERROR_VARIABLE no_side GET "${library}" side)
+  string(JSON file_version ERROR_VARIABLE no_file_version GET "${library}" file_version)
+  if(NOT no_file_version STREQUAL "NOTFOUND")
+    set(file_version "(none)")
+  endif()
+  if(NOT DEFINED EXPECT_FILE_VERSION)
+    set(EXPECT_FILE_VERSION "(none)")
+  endif()
+  if(NOT count EQUAL 1 OR NOT path STREQUAL expected_path OR NOT named STREQUAL expected_path
+     OR NOT size EQUAL expected_size OR NOT modified STREQUAL expected_modified
+     OR NOT sha256 STREQUAL expected_sha256 OR no_side STREQUAL "NOTFOUND"
+     OR NOT file_version STREQUAL EXPECT_FILE_VERSION)
+    message(FATAL_ERROR "The export does not name ${LIBRARY} as CMake reads it (path "
+                        "${expected_path}, size ${expected_size}, modified ${expected_modified}, "
+                        "SHA-256 ${expected_sha256}, file version ${EXPECT_FILE_VERSION}, "
+                        "no side), but:\ndevice_library: ${named}\n${count} device_libraries, "
+                        "the first: ${library}")
+  endif()
+  message(STATUS "${library}")
 
 else()
   message(FATAL_ERROR "unknown SCENARIO ${SCENARIO}")

@@ -78,6 +78,34 @@ TEST(JsonExportTest, HoldsTheContextOfTheRun) {
     EXPECT_FALSE(context.contains("interleave_seed")) << "the runs took catalogue order";
 }
 
+// Each library with its identity; one compared with another has its side.
+// What could not be read of a file stays empty, its size null; a file
+// version only where the file has one.
+TEST(JsonExportTest, HoldsTheIdentityOfEachDeviceLibrary) {
+    report::RunContext context = Context(1);
+    context.deviceLibraries = {
+        {"A",
+         {"/opt/ostrel/lib/libkorvan.so.1", 1286272, "2026-12-15T21:04:05Z",
+          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "5.2.0.17"}},
+        {"B", {"/gone/libkorvan.so.1", std::nullopt, "", "", std::nullopt}},
+    };
+    const json libraries =
+        json::parse(report::JsonExport(context, TwoRuns()))["context"]["device_libraries"];
+    EXPECT_EQ(libraries, json::parse(R"([
+        {"side": "A", "path": "/opt/ostrel/lib/libkorvan.so.1", "size": 1286272,
+         "modified": "2026-12-15T21:04:05Z",
+         "sha256": "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+         "file_version": "5.2.0.17"},
+        {"side": "B", "path": "/gone/libkorvan.so.1", "size": null, "modified": "",
+         "sha256": ""}])"));
+
+    context.deviceLibraries = {{"", {"/opt/ostrel/lib/libkorvan.so.1", 3, "", "", std::nullopt}}};
+    const json one =
+        json::parse(report::JsonExport(context, TwoRuns()))["context"]["device_libraries"];
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_FALSE(one[0].contains("side")) << "one library has no side";
+}
+
 // Interleaved runs take their tests in different orders: the entries follow
 // each run's, the aggregates are each test's own, and the context holds the
 // seed that gives the orders again, in full.

@@ -1,0 +1,83 @@
+#include "report/library_identity.h"
+#include "report/outputs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char *kAbcSha256 =
+    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+class LibraryIdentityTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("report-library-identity-" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A file holding `contents`, last written at 2026-12-15 21:04:05 UTC.
+    fs::path KnownFile(const std::string &name, const std::string &contents) const {
+        const fs::path file = folder / name;
+        std::ofstream(file, std::ios::binary) << contents;
+        const auto written =
+            std::chrono::sys_days{std::chrono::year(2026) / 12 / 15} + 21h + 4min + 5s + 250ms;
+        fs::last_write_time(file, std::chrono::file_clock::from_sys(written));
+        return file;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(LibraryIdentityTest, OfAKnownFile) {
+    const fs::path file = KnownFile("libkorvan.so.1", "abc");
+    const report::LibraryIdentity identity = report::IdentityOf(file);
+    EXPECT_EQ(identity.path, file);
+    EXPECT_EQ(identity.size, 3u);
+    EXPECT_EQ(identity.modified, "2026-12-15T21:04:05Z");
+    EXPECT_EQ(identity.sha256, kAbcSha256);
+    EXPECT_EQ(identity.fileVersion, std::nullopt) << "a file without a version resource";
+}
+
+// What can be had is kept, the rest left empty; nothing is thrown.
+TEST_F(LibraryIdentityTest, OfWhatCannotBeReadKeepsWhatCanBeHad) {
+    const report::LibraryIdentity missing = report::IdentityOf(folder / "gone.so");
+    EXPECT_EQ(missing.path, folder / "gone.so");
+    EXPECT_EQ(missing.size, std::nullopt);
+    EXPECT_EQ(missing.modified, "");
+    EXPECT_EQ(missing.sha256, "");
+
+    const report::LibraryIdentity ofAFolder = report::IdentityOf(folder);
+    EXPECT_EQ(ofAFolder.sha256, "");
+    EXPECT_NE(ofAFolder.modified, "");
+}
+
+// Two libraries compared: each with its side and its own identity, the
+// first one's path where exports have always named the library.
+TEST_F(LibraryIdentityTest, ContextHoldsEachLibraryUsed) {
+    report::RunDescription run;
+    run.libraries = {{"A", KnownFile("a.so", "abc")}, {"B", folder / "sub" / ".." / "b.so"}};
+    std::ofstream(folder / "b.so", std::ios::binary) << "bb";
+    const report::RunContext context = report::ContextOfThisRun(run, "ostrel-speedtest-cli");
+    EXPECT_EQ(context.deviceLibrary, (folder / "a.so").string());
+    ASSERT_EQ(context.deviceLibraries.size(), 2u);
+    EXPECT_EQ(context.deviceLibraries[0].side, "A");
+    EXPECT_EQ(context.deviceLibraries[0].identity.sha256, kAbcSha256);
+    EXPECT_EQ(context.deviceLibraries[1].side, "B");
+    EXPECT_EQ(context.deviceLibraries[1].identity.path, folder / "b.so");
+    EXPECT_EQ(context.deviceLibraries[1].identity.size, 2u);
+    EXPECT_FALSE(context.simulatorSettings.has_value()) << "neither is the shipped simulator";
+}
+
+} // namespace
