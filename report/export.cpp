@@ -78,6 +78,10 @@ Json LibraryJson(const RunContext::Library &library) {
     if (identity.fileVersion) {
         json["file_version"] = *identity.fileVersion;
     }
+    if (const auto &settings = library.settingsFile) {
+        json["simulator_settings_file"] = {{"path", platform::PathText(settings->path)},
+                                           {"sha256", settings->sha256}};
+    }
     return json;
 }
 

@@ -1,5 +1,7 @@
 #include "report/outputs.h"
 
+#include "device/sim/settings_file.h"
+
 #include "platform/quoted.h"
 #include "report/machine.h"
 #include "report/plot.h"
@@ -147,8 +149,14 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
     bool simulator = false;
     for (const LibraryUsed &library : libraries) {
         const fs::path file = library.file.lexically_normal();
-        context.deviceLibraries.push_back({library.side, IdentityOf(file)});
-        simulator = simulator || IsShippedDeviceLibrary(file);
+        const fs::path settingsFile = file.parent_path() / korvan_sim::kSettingsFileName;
+        std::error_code error;
+        std::optional<LibraryIdentity> settings;
+        if (fs::is_regular_file(settingsFile, error)) {
+            settings = IdentityOf(settingsFile);
+        }
+        simulator = simulator || settings || IsShippedDeviceLibrary(file);
+        context.deviceLibraries.push_back({library.side, IdentityOf(file), std::move(settings)});
     }
     context.deviceLibrary =
         libraries.empty() ? "" : libraries.front().file.lexically_normal().string();

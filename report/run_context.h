@@ -24,10 +24,13 @@ struct RunContext {
     struct Library {
         std::string side;
         LibraryIdentity identity;
+        // The simulator's settings file beside it, when there is one.
+        std::optional<LibraryIdentity> settingsFile;
     };
     std::vector<Library> deviceLibraries;
     // The simulator's variables that are set (the others take its
-    // defaults), when the device library is the simulator.
+    // defaults), when a device library is the simulator: the one installed,
+    // or one with a settings file beside it.
     std::optional<std::vector<std::pair<std::string, std::string>>> simulatorSettings;
     speedtest::TRunSettings settings;
     unsigned repeat = 1;

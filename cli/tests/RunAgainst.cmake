@@ -83,6 +83,22 @@ if(NOT names STREQUAL expected)
   message(FATAL_ERROR "the export's runs are ${names}, expected ${expected}")
 endif()
 
+# The context names both files, each with its hash and its settings file.
+foreach(index side IN ZIP_LISTS "0;1" "A;B")
+  string(TOLOWER "${side}" folder)
+  string(JSON named GET "${exported}" context device_libraries ${index} side)
+  string(JSON path GET "${exported}" context device_libraries ${index} path)
+  string(JSON hash GET "${exported}" context device_libraries ${index} sha256)
+  string(JSON settings GET "${exported}" context device_libraries ${index}
+         simulator_settings_file path)
+  file(SHA256 "${SCRATCH}/${folder}/${LIBRARY_FILE_NAME}" expected_hash)
+  if(NOT named STREQUAL side OR NOT path MATCHES "${folder}[/\\\\]${LIBRARY_FILE_NAME}$"
+     OR NOT hash STREQUAL expected_hash OR NOT settings MATCHES "${folder}[/\\\\]korvan-sim.ini$")
+    message(FATAL_ERROR "library ${index} in the context: side ${named}, ${path}, ${hash}, "
+                        "settings ${settings}; expected ${side}, ${expected_hash}")
+  endif()
+endforeach()
+
 if(PYTHON AND EXISTS "${COMPARE_PY}")
   execute_process(COMMAND ${PYTHON} -c "import scipy, numpy" RESULT_VARIABLE no_scipy
                   OUTPUT_QUIET ERROR_QUIET)

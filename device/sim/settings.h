@@ -5,6 +5,7 @@
 #pragma once
 
 #include "device/sim/operation.h"
+#include "device/sim/settings_file.h"
 
 #include <chrono>
 #include <cstddef>
@@ -88,8 +89,6 @@ struct SettingsReading {
 // default used.
 SettingsReading ReadSettings(const EnvironmentLookup &lookup);
 
-// The name of the settings file, looked for in the folder of the library.
-inline constexpr std::string_view kSettingsFileName = "korvan-sim.ini";
 // A larger file is not read: settings take a few lines.
 inline constexpr std::size_t kMaxSettingsFileBytes = 65536; // 64 KiB
 

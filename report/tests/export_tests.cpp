@@ -80,14 +80,15 @@ TEST(JsonExportTest, HoldsTheContextOfTheRun) {
 
 // Each library with its identity; one compared with another has its side.
 // What could not be read of a file stays empty, its size null; a file
-// version only where the file has one.
+// version and the simulator's settings file only where there is one.
 TEST(JsonExportTest, HoldsTheIdentityOfEachDeviceLibrary) {
     report::RunContext context = Context(1);
     context.deviceLibraries = {
         {"A",
          {"/opt/ostrel/lib/libkorvan.so.1", 1286272, "2026-12-15T21:04:05Z",
-          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "5.2.0.17"}},
-        {"B", {"/gone/libkorvan.so.1", std::nullopt, "", "", std::nullopt}},
+          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "5.2.0.17"},
+         report::LibraryIdentity{"/opt/ostrel/lib/korvan-sim.ini", 25, "", "e3b0", std::nullopt}},
+        {"B", {"/gone/libkorvan.so.1", std::nullopt, "", "", std::nullopt}, std::nullopt},
     };
     const json libraries =
         json::parse(report::JsonExport(context, TwoRuns()))["context"]["device_libraries"];
@@ -95,11 +96,13 @@ TEST(JsonExportTest, HoldsTheIdentityOfEachDeviceLibrary) {
         {"side": "A", "path": "/opt/ostrel/lib/libkorvan.so.1", "size": 1286272,
          "modified": "2026-12-15T21:04:05Z",
          "sha256": "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
-         "file_version": "5.2.0.17"},
+         "file_version": "5.2.0.17",
+         "simulator_settings_file": {"path": "/opt/ostrel/lib/korvan-sim.ini", "sha256": "e3b0"}},
         {"side": "B", "path": "/gone/libkorvan.so.1", "size": null, "modified": "",
          "sha256": ""}])"));
 
-    context.deviceLibraries = {{"", {"/opt/ostrel/lib/libkorvan.so.1", 3, "", "", std::nullopt}}};
+    context.deviceLibraries = {
+        {"", {"/opt/ostrel/lib/libkorvan.so.1", 3, "", "", std::nullopt}, std::nullopt}};
     const json one =
         json::parse(report::JsonExport(context, TwoRuns()))["context"]["device_libraries"];
     ASSERT_EQ(one.size(), 1u);
