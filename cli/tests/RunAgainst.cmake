@@ -84,7 +84,9 @@ if(NOT names STREQUAL expected)
 endif()
 
 # The context names both files, each with its hash and its settings file.
-foreach(index side IN ZIP_LISTS "0;1" "A;B")
+set(sides A B)
+foreach(index 0 1)
+  list(GET sides ${index} side)
   string(TOLOWER "${side}" folder)
   string(JSON named GET "${exported}" context device_libraries ${index} side)
   string(JSON path GET "${exported}" context device_libraries ${index} path)
