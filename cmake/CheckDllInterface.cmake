@@ -7,35 +7,14 @@
 # (The programs do not import the DLL: they load it at start; the device
 # tests check that.)
 
-function(objdump_lines file result_var)
-  execute_process(COMMAND "${OBJDUMP}" -p "${file}" OUTPUT_VARIABLE listing
-                  ERROR_VARIABLE errors RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} failed on ${file}: ${errors}")
-  endif()
-  string(REPLACE ";" "," listing "${listing}")
-  string(REPLACE "\n" ";" lines "${listing}")
-  set(${result_var} "${lines}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/DllExports.cmake)
 
 file(READ "${EXPECTED_FROM}" script)
 string(REGEX REPLACE ".*global:(.*)local:.*" "\\1" global "${script}")
 string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" expected "${global}")
 list(SORT expected)
 
-# "[   0] Name" lines of the export name table.
-objdump_lines("${LIBRARY}" lines)
-set(exported)
-set(in_table FALSE)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
-    set(in_table TRUE)
-  elseif(in_table AND line MATCHES "^\t\\[ *[0-9]+\\] (.+)$")
-    list(APPEND exported "${CMAKE_MATCH_1}")
-  elseif(in_table)
-    set(in_table FALSE)
-  endif()
-endforeach()
+dll_exported_names("${OBJDUMP}" "${LIBRARY}" exported)
 list(SORT exported)
 if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "${LIBRARY} exports the wrong names.\n"

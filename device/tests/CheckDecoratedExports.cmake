@@ -8,26 +8,8 @@
 # the exported names from objdump's export name table.
 cmake_minimum_required(VERSION 3.25)
 
-execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE listing
-                ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}: ${errors}")
-endif()
-string(REPLACE ";" "," listing "${listing}")
-string(REPLACE "\n" ";" lines "${listing}")
-
-# "[   0] Name" lines of the export name table.
-set(exported)
-set(in_table FALSE)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
-    set(in_table TRUE)
-  elseif(in_table AND line MATCHES "^\t\\[ *[0-9]+\\] (.+)$")
-    list(APPEND exported "${CMAKE_MATCH_1}")
-  elseif(in_table)
-    set(in_table FALSE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/DllExports.cmake)
+dll_exported_names("${OBJDUMP}" "${LIBRARY}" exported)
 
 set(prefix "korvan loader tries: ")
 file(STRINGS "${LIBRARY}" tried_lines REGEX "^${prefix}")

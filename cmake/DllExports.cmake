@@ -1,0 +1,25 @@
+# The names in a DLL's export name table, as objdump lists them:
+#   dll_exported_names(<objdump> <dll> <result list>)
+# Fails the script when objdump cannot read the file.
+function(dll_exported_names objdump file result_var)
+  execute_process(COMMAND "${objdump}" -p "${file}" OUTPUT_VARIABLE listing
+                  ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${objdump} failed on ${file}: ${errors}")
+  endif()
+  string(REPLACE ";" "," listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  # "[   0] Name" lines of the export name table.
+  set(exported)
+  set(in_table FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+      set(in_table TRUE)
+    elseif(in_table AND line MATCHES "^\t\\[ *[0-9]+\\] (.+)$")
+      list(APPEND exported "${CMAKE_MATCH_1}")
+    elseif(in_table)
+      set(in_table FALSE)
+    endif()
+  endforeach()
+  set(${result_var} "${exported}" PARENT_SCOPE)
+endfunction()
