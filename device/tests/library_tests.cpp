@@ -4,12 +4,13 @@
 #include "device/korvan.h"
 #include "device/library.h"
 
+#include "test_support/text_lines.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -87,15 +88,6 @@ TEST(UseDeviceLibrary, SwitchesBetweenTwoLoadedCopies) {
     fs::remove_all(scratch, ignored);
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 struct UnloadableCase {
     const char *name;
     std::string file;
@@ -110,7 +102,7 @@ TEST_P(LoadDeviceLibraryFails, NamesTheFileAndTheSystemsReason) {
     const std::string &file = GetParam().file;
     const std::optional<std::string> problem = device::LoadDeviceLibraryFrom(file);
     ASSERT_NE(problem, std::nullopt);
-    const std::vector<std::string> lines = Lines(*problem);
+    const std::vector<std::string> lines = TextLines(*problem);
     ASSERT_EQ(lines.size(), GetParam().searched ? 3u : 2u) << *problem;
     EXPECT_EQ(lines[0], "The device library " + file + " could not be loaded.");
     EXPECT_NE(lines[1], "");

@@ -6,13 +6,13 @@
 #include "device/korvan.h"
 #include "platform/shared_library.h"
 #include "test_support/captured_stream.h"
+#include "test_support/text_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,15 +44,6 @@ std::chrono::steady_clock::duration TimeCalls(DacDirectFunction dacDirect) {
     return std::chrono::steady_clock::now() - start;
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(TwoCopies, EachRunsWithTheSettingsBesideIt) {
     const fs::path root = fs::temp_directory_path() / "korvan-sim-two-copies";
     fs::remove_all(root);
@@ -81,7 +72,7 @@ TEST(TwoCopies, EachRunsWithTheSettingsBesideIt) {
         EXPECT_GE(slowTime, milliseconds(kTimedCalls));
         EXPECT_LT(fastTime, milliseconds(kTimedCalls) / 2);
         // The fast copy's calls, its first one included, and none of the slow one's.
-        EXPECT_EQ(Lines(trace),
+        EXPECT_EQ(TextLines(trace),
                   std::vector<std::string>(kTimedCalls + 1, "DACDirect(-3, 0, 0) -> 0"));
     }
     std::error_code ignored;
