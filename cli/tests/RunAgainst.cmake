@@ -49,6 +49,10 @@ function(run_against)
     set(failure "exit status ${status}, expected ${EXPECT_EXIT}\n${said}" PARENT_SCOPE)
   elseif(DEFINED STDERR AND NOT err MATCHES "${STDERR}")
     set(failure "standard error does not match '${STDERR}'\n${said}" PARENT_SCOPE)
+  elseif(NOT err MATCHES "running on the device library '[^'\n]*a[/\\\\]+${LIBRARY_FILE_NAME}' \\(A\\), not the one installed with this program\n"
+         OR NOT err MATCHES "running on the device library '[^'\n]*b[/\\\\]+${LIBRARY_FILE_NAME}' \\(B\\), not the one installed with this program\n")
+    set(failure "standard error does not say that A and B are not the installed library\n${said}"
+        PARENT_SCOPE)
   endif()
 endfunction()
 
