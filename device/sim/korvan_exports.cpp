@@ -35,7 +35,7 @@ void WriteLineToStderr(std::string_view line) noexcept {
 // two copies of the library at its start (to run one against the other)
 // then sees both drift alike, as a machine that slows down would make
 // them, whichever it calls first.
-const std::chrono::nanoseconds loadedAt = korvan_sim::SteadyClock().Now();
+const std::chrono::nanoseconds kLoadedAt = korvan_sim::SteadyClock().Now();
 
 korvan_sim::Simulator &Instance() {
     // Never destroyed, so calls made while the process exits still work.
@@ -52,7 +52,7 @@ korvan_sim::Simulator &Instance() {
             trace = WriteLineToStderr;
         }
         return new korvan_sim::Simulator(std::move(reading.settings), clock, std::move(trace),
-                                         loadedAt);
+                                         kLoadedAt);
     }();
     return *instance;
 }
