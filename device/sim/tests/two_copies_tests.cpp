@@ -74,6 +74,10 @@ TEST(TwoCopies, EachRunsWithTheSettingsBesideIt) {
         // The fast copy's calls, its first one included, and none of the slow one's.
         EXPECT_EQ(TextLines(trace),
                   std::vector<std::string>(kTimedCalls + 1, "DACDirect(-3, 0, 0) -> 0"));
+        // As the programs do: each copy keeps its simulator, which lives for
+        // the process, where the leak checker still finds it.
+        slow.KeepLoaded();
+        fast.KeepLoaded();
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);
