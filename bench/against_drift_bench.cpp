@@ -13,9 +13,9 @@
 #include "bench/bench_support.h"
 #include "cli/run_order.h"
 #include "cli/summary.h"
-#include "device/korvan.h"
 #include "device/library.h"
 #include "report/statistics.h"
+#include "speedtest/run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,11 +72,9 @@ Outcome RunInOrder(Order order, const std::vector<device::DeviceLibrary> &librar
         const cli::LibrarySide side = SideOf(order, run);
         if (run == 1 || side != SideOf(order, run - 1)) {
             if (run > 1) {
-                for (std::int32_t index = 0; index <= 31; ++index) {
-                    KORVAN_CloseDevice(index);
-                }
+                speedtest::CloseEveryDevice();
             }
-            device::UseDeviceLibrary(libraries[side == cli::LibrarySide::a ? 0 : 1]);
+            device::UseDeviceLibrary(libraries[cli::IndexOf(side)]);
         }
         bench::CapturedLines lines;
         results.push_back(speedtest::PerformRun(settings, lines, [] {}));

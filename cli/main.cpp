@@ -4,7 +4,6 @@
 #include "cli/output.h"
 #include "cli/run_order.h"
 #include "cli/summary.h"
-#include "device/korvan.h"
 #include "device/library.h"
 #include "platform/decimal_separator.h"
 #include "platform/paths.h"
@@ -203,14 +202,6 @@ LoadLibraries(const cli::Options &options) {
     return libraries;
 }
 
-// Before the other library takes over: the library of the run that ended
-// lets go of every device it may hold open, as a run begins by doing.
-void CloseEveryDevice() {
-    for (std::int32_t index = 0; index <= 31; ++index) {
-        KORVAN_CloseDevice(index);
-    }
-}
-
 std::string LibraryText(const device::DeviceLibrary &library) {
     return platform::PathText(library.File().lexically_normal());
 }
@@ -321,12 +312,10 @@ int Run(const cli::Options &options, std::string_view executable) {
                                        .interleaveSeed = seed,
                                        .runSides = {},
                                        .libraries = {}};
-    for (std::size_t side = 0; side < libraries.size(); ++side) {
-        description.libraries.push_back(
-            {options.against
-                 ? std::string(cli::SideName(side == 0 ? cli::LibrarySide::a : cli::LibrarySide::b))
-                 : "",
-             libraries[side].File()});
+    for (std::size_t index = 0; index < libraries.size(); ++index) {
+        const std::string side =
+            options.against ? std::string(cli::SideName(static_cast<cli::LibrarySide>(index))) : "";
+        description.libraries.push_back({side, libraries[index].File()});
     }
     SayWhenNotTheInstalledLibrary(description.libraries);
     // With --against: which tests B ran slower than --fail-if-slower allows.
@@ -341,8 +330,8 @@ int Run(const cli::Options &options, std::string_view executable) {
             if (options.against) {
                 const cli::LibrarySide runSide = cli::SideOfRun(run);
                 if (run > 1 && runSide != cli::SideOfRun(run - 1)) {
-                    CloseEveryDevice();
-                    device::UseDeviceLibrary(libraries[runSide == cli::LibrarySide::a ? 0 : 1]);
+                    speedtest::CloseEveryDevice();
+                    device::UseDeviceLibrary(libraries[cli::IndexOf(runSide)]);
                 }
                 side = cli::SideName(runSide);
                 description.runSides.push_back(side);

@@ -2,6 +2,7 @@
 
 #include "speedtest/types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -48,10 +49,16 @@ std::string SeedLine(std::uint64_t seed);
 // Two device libraries run against each other take the runs in turns,
 // A B B A A B B A ...: a drift of the machine over the runs then falls on
 // both sides alike, where A-then-B would give it to B.
-enum class LibrarySide { a, b };
+// A side is also where its library stands among the two, A first.
+enum class LibrarySide : std::size_t { a = 0, b = 1 };
 
 // The side of run `run` (counted from 1).
 LibrarySide SideOfRun(std::size_t run);
+
+// Where the side's library stands among the two: 0 for A, 1 for B.
+constexpr std::size_t IndexOf(LibrarySide side) {
+    return static_cast<std::size_t>(side);
+}
 
 // "A" or "B".
 std::string_view SideName(LibrarySide side);

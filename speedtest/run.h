@@ -106,6 +106,11 @@ RunClock &SystemClock();
 // throws, leave the run to the caller; lines already added stay.
 void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump);
 
+// Closes device indices 0 to 31, as each run begins by doing. Between runs
+// on two device libraries, the library of the run that ended lets go of
+// every device it may hold open before the other takes over.
+void CloseEveryDevice();
+
 // The same run, with what RunOptions add, which also tells how it ended
 // and what each test measured.
 RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump,

@@ -191,6 +191,12 @@ void RunSpeedTest(const TRunSettings &settings, TResultSink &sink, const TEventP
     PerformRun(settings, sink, pump);
 }
 
+void CloseEveryDevice() {
+    for (std::int32_t index = 0; index <= kHighestDeviceIndex; ++index) {
+        KORVAN_CloseDevice(index);
+    }
+}
+
 RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEventPump &pump,
                      const RunOptions &options, RunClock &clock) {
     RunResult result;
@@ -208,9 +214,7 @@ RunResult PerformRun(const TRunSettings &settings, TResultSink &sink, const TEve
     sink.AddLine("");
     sink.AddLine("********************************");
 
-    for (std::int32_t index = 0; index <= kHighestDeviceIndex; ++index) {
-        KORVAN_CloseDevice(index);
-    }
+    CloseEveryDevice();
     GetDevices();
     state.Device = ResolveDeviceIndex(options.device.value_or(ONLY_DEVICE));
     if (state.Device == NO_DEVICE) {
