@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <optional>
 #include <stdexcept>
 
 // The picture drawn with Qt's painter onto an image.
@@ -59,27 +58,22 @@ struct Painter {
 };
 
 // Qt draws text only with an application object. Where the program has
-// none, one is made on the offscreen platform (no display needed) for the
-// picture's time, and Qt's own notes (such as on the runtime folder), which
-// are not the program's output, are dropped meanwhile. Qt takes a second
-// application object badly, so a program that draws more than once keeps
-// its own.
-class ApplicationForDrawing {
+// none, one is made on the offscreen platform (no display needed) at the
+// first picture and kept for the rest of the process: Qt aborts on a second
+// application object, even after the first is gone, and a run may draw
+// several pictures. Qt's own notes (such as on the runtime folder), which
+// are not the program's output, are dropped while a picture is drawn.
+class DrawingSession {
 public:
-    ApplicationForDrawing() {
+    DrawingSession() : previousHandler_(qInstallMessageHandler(Ignore)) {
         if (QGuiApplication::instance() == nullptr) {
-            previousHandler_ = qInstallMessageHandler(Ignore);
-            application_.emplace(argumentCount_, arguments_);
+            // Never destroyed: the module is never unloaded (png_posix.cpp).
+            new QGuiApplication(argumentCount_, arguments_);
         }
     }
-    ~ApplicationForDrawing() {
-        if (application_) {
-            application_.reset();
-            qInstallMessageHandler(previousHandler_);
-        }
-    }
-    ApplicationForDrawing(const ApplicationForDrawing &) = delete;
-    ApplicationForDrawing &operator=(const ApplicationForDrawing &) = delete;
+    ~DrawingSession() { qInstallMessageHandler(previousHandler_); }
+    DrawingSession(const DrawingSession &) = delete;
+    DrawingSession &operator=(const DrawingSession &) = delete;
 
 private:
     static void Ignore(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -89,14 +83,13 @@ private:
     static inline char platform_[] = "offscreen";
     static inline char *arguments_[] = {program_, platformOption_, platform_, nullptr};
     static inline int argumentCount_ = 3;
-    QtMessageHandler previousHandler_ = nullptr;
-    std::optional<QGuiApplication> application_;
+    QtMessageHandler previousHandler_;
 };
 
 } // namespace
 
 std::string QtPngOf(const Picture &picture) {
-    const ApplicationForDrawing application;
+    const DrawingSession session;
     QImage image(qRound(picture.width * kPngScale), qRound(picture.height * kPngScale),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(ColourOf(picture.background));

@@ -13,7 +13,8 @@
 #     calls             a run with --export-calls calls.csv; CHECK_CALLS checks
 #                       the file against the run's lines and its ROWS rows
 #     plot              runs with PLOT_OPTION (default --plot) into PLOTS
-#                       (";"-list of file names); CHECK_PLOT checks each
+#                       (";"-list of file names); CHECK_PLOT checks each;
+#                       with ONE_RUN, one run whose ARGS name every picture
 #     files             one run as "run", in a folder prepared first: BEFORE
 #                       (";"-list of NAME=CONTENTS files), LINKS (NAME=TARGET
 #                       symbolic links), MODES (NAME=OCTAL); OUTPUT: where
@@ -122,9 +123,19 @@ elseif(SCENARIO STREQUAL "plot")
   if(NOT PLOT_OPTION)
     set(PLOT_OPTION --plot)
   endif()
-  foreach(plot ${PLOTS})
-    run_runner(run "${ARGS}|${PLOT_OPTION}|${plot}" "${ENV}")
+  if(ONE_RUN)
+    run_runner(run "${ARGS}" "${ENV}")
     expect_run(run 0 STATUS_ONLY)
+    file(GLOB left_behind ${WORK}/.ostrel-*)
+    if(left_behind)
+      message(FATAL_ERROR "the run left temporaries behind: ${left_behind}")
+    endif()
+  endif()
+  foreach(plot ${PLOTS})
+    if(NOT ONE_RUN)
+      run_runner(run "${ARGS}|${PLOT_OPTION}|${plot}" "${ENV}")
+      expect_run(run 0 STATUS_ONLY)
+    endif()
     check_program(${CHECK_PLOT} ${WORK}/${plot} ${NAMES})
   endforeach()
 
