@@ -15,6 +15,7 @@
 #include "report/run_context.h"
 #include "report/stall_finder.h"
 #include "report/timeline.h"
+#include "report/write_file.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
 
@@ -88,7 +89,7 @@ cli::Progress ProgressOnStandardError() {
 // simulator's.
 void SayWhenNotTheInstalledLibrary(const std::vector<report::LibraryUsed> &libraries) {
     for (const report::LibraryUsed &library : libraries) {
-        const std::filesystem::path file = library.file.lexically_normal();
+        const std::filesystem::path &file = library.identity.path;
         if (!file.empty() && !report::IsShippedDeviceLibrary(file)) {
             cli::WriteError(std::string(kProgram) + ": running on the device library " +
                             platform::Quoted(platform::PathText(file)) +
@@ -160,12 +161,12 @@ int FinishOutputs(const cli::Options &options, const std::optional<report::Basel
     return kCompleted;
 }
 
-// A problem of the device library, one line at a time: its file and
-// folder names come from the environment, and each line is written escaped.
+// A problem of the device library, one line at a time, as the loader wrote
+// it: its file and folder names are escaped already.
 int LibraryProblem(const std::string &problem) {
     for (std::size_t start = 0; start < problem.size();) {
         const std::size_t end = std::min(problem.find('\n', start), problem.size());
-        cli::WriteError(std::string_view(problem).substr(start, end - start));
+        cli::WriteEscapedError(std::string_view(problem).substr(start, end - start));
         start = end + 1;
     }
     return kNoDeviceLibrary;
@@ -200,6 +201,43 @@ LoadLibraries(const cli::Options &options) {
     }
     device::UseDeviceLibrary(libraries.front());
     return libraries;
+}
+
+// Each library's identity and settings file, read as it was loaded.
+std::vector<report::LibraryUsed>
+LibrariesAsLoaded(const cli::Options &options,
+                  const std::vector<device::DeviceLibrary> &libraries) {
+    std::vector<report::LibraryUsed> used;
+    for (std::size_t index = 0; index < libraries.size(); ++index) {
+        const std::string side =
+            options.against ? std::string(cli::SideName(static_cast<cli::LibrarySide>(index))) : "";
+        used.push_back(report::LibraryAsLoaded(side, libraries[index].File()));
+    }
+    return used;
+}
+
+// B that is A's own file (a link, a copy by another name is not) is loaded
+// once: the runs would compare the library with itself.
+void SayWhenAgainstItself(const std::vector<report::LibraryUsed> &libraries) {
+    if (libraries.size() == 2 &&
+        report::AreTheSameFile(libraries[0].identity.path, libraries[1].identity.path)) {
+        cli::WriteError(std::string(kProgram) + ": --against " +
+                        platform::Quoted(platform::PathText(libraries[1].identity.path)) +
+                        " is the same file as the library A: the runs compare it with itself");
+    }
+}
+
+// A library file replaced or written during the runs: its figures are of
+// the file as loaded, which the exports name.
+void SayWhenChangedDuringTheRuns(const std::vector<report::LibraryUsed> &libraries) {
+    for (const report::LibraryUsed &library : libraries) {
+        if (report::ChangedSinceLoaded(library)) {
+            cli::WriteError(std::string(kProgram) + ": the device library " +
+                            platform::Quoted(platform::PathText(library.identity.path)) +
+                            (library.side.empty() ? "" : " (" + library.side + ")") +
+                            " changed during the runs; the exports name the file as it was loaded");
+        }
+    }
 }
 
 std::string LibraryText(const device::DeviceLibrary &library) {
@@ -242,6 +280,12 @@ int Run(const cli::Options &options, std::string_view executable) {
     }
     const std::vector<device::DeviceLibrary> &libraries =
         std::get<std::vector<device::DeviceLibrary>>(loaded);
+    std::vector<report::LibraryUsed> used = LibrariesAsLoaded(options, libraries);
+    if (const auto problem = report::CheckOutputsSpareInputs(options.outputs, used)) {
+        return UsageError(cli::MessageOf(*problem));
+    }
+    SayWhenNotTheInstalledLibrary(used);
+    SayWhenAgainstItself(used);
     speedtest::TRunSettings settings;
     try {
         settings = cli::SettingsFrom(options);
@@ -312,12 +356,7 @@ int Run(const cli::Options &options, std::string_view executable) {
                                        .interleaveSeed = seed,
                                        .runSides = {},
                                        .libraries = {}};
-    for (std::size_t index = 0; index < libraries.size(); ++index) {
-        const std::string side =
-            options.against ? std::string(cli::SideName(static_cast<cli::LibrarySide>(index))) : "";
-        description.libraries.push_back({side, libraries[index].File()});
-    }
-    SayWhenNotTheInstalledLibrary(description.libraries);
+    description.libraries = std::move(used);
     // With --against: which tests B ran slower than --fail-if-slower allows.
     std::string slowerText;
     int status = kCompleted;
@@ -388,6 +427,7 @@ int Run(const cli::Options &options, std::string_view executable) {
     } catch (const std::exception &error) {
         status = RunError(error);
     }
+    SayWhenChangedDuringTheRuns(description.libraries);
     status = FinishRuns(options, baseline, description, results, pooled, timeline, calls, lines,
                         status, executable);
     if (status == kCompleted && !slowerText.empty()) {

@@ -429,6 +429,8 @@ std::string NameOf(report::OutputPath path) {
     return "";
 }
 
+} // namespace
+
 std::string MessageOf(const report::OutputProblem &problem) {
     using Kind = report::OutputProblem::Kind;
     const std::string name = NameOf(problem.output);
@@ -442,6 +444,10 @@ std::string MessageOf(const report::OutputProblem &problem) {
     case Kind::isTheBaseline:
         return file + " is the " + NameOf(problem.other) + " baseline " +
                Quoted(problem.otherPath.string()) + ": the run would replace what it compares with";
+    case Kind::isAnInput:
+        return file + " is " + problem.reason + " " +
+               (problem.path == problem.otherPath ? "" : Quoted(problem.otherPath.string()) + " ") +
+               "that the run reads: the run would replace it";
     case Kind::bothStandardOutput:
         return name + " and " + NameOf(problem.other) + " both go to standard output (" +
                Quoted(report::kStandardOutputName) + "); only one output can";
@@ -454,6 +460,8 @@ std::string MessageOf(const report::OutputProblem &problem) {
     }
     return file;
 }
+
+namespace {
 
 // Splits "--name=value" into its two parts; a plain "--name" has no value.
 std::pair<std::string_view, std::optional<std::string_view>>

@@ -35,7 +35,11 @@ std::string_view LineStream::Name() const {
 }
 
 void WriteError(std::string_view line) {
-    const std::string text = platform::EscapedForTerminal(line) + "\n";
+    WriteEscapedError(platform::EscapedForTerminal(line));
+}
+
+void WriteEscapedError(std::string_view line) {
+    const std::string text = std::string(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

@@ -28,6 +28,10 @@ void WriteOutput(std::string_view text);
 // would act on escaped: messages carry text from the command line.
 void WriteError(std::string_view line);
 
+// Writes one line to standard error as it is: for a line whose text from
+// outside was escaped where it was composed (the device loader's).
+void WriteEscapedError(std::string_view line);
+
 // Where a run's lines go: standard output, or standard error when an
 // output file takes standard output ("-").
 class LineStream {

@@ -29,7 +29,9 @@ extern const char *const kLibraryFile;
 // Loads the device library, kLibraryFile found through the search above,
 // and checks that it exports all the operations. Returns nothing when the
 // library is ready, else the problem as text for the user, naming the file
-// and what is missing (UTF-8, lines separated by "\n"); the operations then
+// and what is missing (UTF-8, lines separated by "\n"; the names and the
+// system's words in it escaped as platform::EscapedForTerminal does, so
+// that "\n" only ever ends a line); the operations then
 // stay unusable. Call once, before the first operation.
 std::optional<std::string> LoadDeviceLibrary();
 

@@ -129,6 +129,49 @@ bool AnyToStandardOutput(const OutputOptions &options) {
     return false;
 }
 
+LibraryUsed LibraryAsLoaded(std::string side, const fs::path &file) {
+    LibraryUsed library{std::move(side), IdentityOf(file.lexically_normal()), std::nullopt};
+    const fs::path settingsFile =
+        library.identity.path.parent_path() / korvan_sim::kSettingsFileName;
+    // The simulator leaves a larger file, or anything else, unread.
+    std::error_code error;
+    if (fs::is_regular_file(settingsFile, error) &&
+        fs::file_size(settingsFile, error) <= korvan_sim::kMaxSettingsFileBytes && !error) {
+        library.settingsFile = IdentityOf(settingsFile);
+    }
+    return library;
+}
+
+bool ChangedSinceLoaded(const LibraryUsed &library) {
+    const LibraryIdentity now = IdentityOf(library.identity.path);
+    return now.size != library.identity.size || now.sha256 != library.identity.sha256;
+}
+
+std::optional<OutputProblem> CheckOutputsSpareInputs(const OutputOptions &options,
+                                                     const std::vector<LibraryUsed> &libraries) {
+    for (const OutputPath output : kOutputFiles) {
+        const auto &path = options.*output;
+        if (!path || IsStandardOutput(*path)) {
+            continue;
+        }
+        for (const LibraryUsed &library : libraries) {
+            const std::string side = library.side.empty() ? "" : " (" + library.side + ")";
+            const auto problem = [&](const fs::path &input, std::string what) {
+                return OutputProblem{
+                    OutputProblem::Kind::isAnInput, output, nullptr, *path, input, std::move(what)};
+            };
+            if (NameTheSameFile(*path, library.identity.path)) {
+                return problem(library.identity.path, "the device library" + side);
+            }
+            if (library.settingsFile && NameTheSameFile(*path, library.settingsFile->path)) {
+                return problem(library.settingsFile->path,
+                               "the settings file of the device library" + side);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable) {
     RunContext context;
     context.date = LocalDateText();
@@ -143,23 +186,18 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
     std::vector<LibraryUsed> libraries = run.libraries;
     if (libraries.empty()) {
         if (const auto loaded = LoadedDeviceLibrary()) {
-            libraries.push_back({"", *loaded});
+            libraries.push_back(LibraryAsLoaded("", *loaded));
         }
     }
     bool simulator = false;
-    for (const LibraryUsed &library : libraries) {
-        const fs::path file = library.file.lexically_normal();
-        const fs::path settingsFile = file.parent_path() / korvan_sim::kSettingsFileName;
-        std::error_code error;
-        std::optional<LibraryIdentity> settings;
-        if (fs::is_regular_file(settingsFile, error)) {
-            settings = IdentityOf(settingsFile);
-        }
-        simulator = simulator || settings || IsShippedDeviceLibrary(file);
-        context.deviceLibraries.push_back({library.side, IdentityOf(file), std::move(settings)});
+    for (LibraryUsed &library : libraries) {
+        simulator =
+            simulator || library.settingsFile || IsShippedDeviceLibrary(library.identity.path);
+        context.deviceLibraries.push_back(
+            {library.side, std::move(library.identity), std::move(library.settingsFile)});
     }
     context.deviceLibrary =
-        libraries.empty() ? "" : libraries.front().file.lexically_normal().string();
+        libraries.empty() ? "" : context.deviceLibraries.front().identity.path.string();
     if (simulator) {
         context.simulatorSettings = EnvironmentWithPrefix("KORVAN_SIM_");
     }

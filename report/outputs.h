@@ -2,6 +2,7 @@
 
 #include "report/compare.h"
 #include "report/export.h"
+#include "report/library_identity.h"
 #include "report/plot.h"
 #include "report/run_context.h"
 #include "report/timeline.h"
@@ -48,6 +49,7 @@ struct OutputProblem {
         isTheBaseline,      // `path` of `output` is the baseline, `otherPath`
         bothStandardOutput, // `output` and `other` both go to standard output
         sameFile,           // `output` and `other` name one file, as `path` and `otherPath`
+        isAnInput,          // `path` of `output` is `otherPath`, which the run reads: `reason`
     };
     Kind kind = Kind::cannotWrite;
     OutputPath output = nullptr;
@@ -70,12 +72,31 @@ std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options);
 // to standard error, so that standard output carries the file alone.
 bool AnyToStandardOutput(const OutputOptions &options);
 
-// A device library the runs used: its side ("A", "B") when two are
-// compared, empty with one.
+// A device library loaded for the runs, as it was when it was loaded: its
+// side ("A", "B") when two are compared, empty with one; its identity; and
+// the simulator's settings file beside it, when there is one that the
+// simulator reads (a regular file of at most 64 KiB).
 struct LibraryUsed {
     std::string side;
-    std::filesystem::path file;
+    LibraryIdentity identity;
+    std::optional<LibraryIdentity> settingsFile;
 };
+
+// Reads the identity of the library loaded from `file`, and of its
+// settings file: call once it is loaded, before the runs, so that the
+// identity is of the file measured.
+LibraryUsed LibraryAsLoaded(std::string side, const std::filesystem::path &file);
+
+// Whether the library's file now differs from the one read at load (its
+// size or its SHA-256): replaced or written during the runs.
+bool ChangedSinceLoaded(const LibraryUsed &library);
+
+// Checks the output files against the files the runs read while they go
+// on: no output may name a library loaded for the runs or a settings file
+// in use, by any path (links followed, the same file by its identity). The
+// problem is isAnInput, with what the file is in `reason`.
+std::optional<OutputProblem> CheckOutputsSpareInputs(const OutputOptions &options,
+                                                     const std::vector<LibraryUsed> &libraries);
 
 // The context of the run being reported, from the machine, the process and
 // the run's settings.
@@ -87,10 +108,8 @@ struct RunDescription {
     std::optional<int> deviceIndex;
     std::optional<std::uint64_t> interleaveSeed;
     std::vector<std::string> runSides;  // as RunContext has them
-    std::vector<LibraryUsed> libraries; // none: the library loaded
+    std::vector<LibraryUsed> libraries; // none: the library loaded, read now
 };
-// Reads each library's file for its identity (its hash takes a while on a
-// large library): call once, after the runs.
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
 
 // What was done after the run.

@@ -89,9 +89,6 @@ struct SettingsReading {
 // default used.
 SettingsReading ReadSettings(const EnvironmentLookup &lookup);
 
-// A larger file is not read: settings take a few lines.
-inline constexpr std::size_t kMaxSettingsFileBytes = 65536; // 64 KiB
-
 // A settings file's text, and its path (UTF-8) for messages.
 struct SettingsFile {
     std::string name;

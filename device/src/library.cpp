@@ -10,6 +10,7 @@
 #include "device/src/resolve_operations.h"
 #include "platform/paths.h"
 #include "platform/shared_library.h"
+#include "platform/terminal.h"
 
 #include <array>
 #include <cstddef>
@@ -79,7 +80,8 @@ detail::ResolvedOperations detail::ResolveOperations(const platform::SharedLibra
     if (!missing.empty()) {
         const std::filesystem::path path = library.Path();
         resolved.problem = "The device library " +
-                           (path.empty() ? "(unknown file)" : platform::PathText(path)) +
+                           (path.empty() ? "(unknown file)"
+                                         : platform::EscapedForTerminal(platform::PathText(path))) +
                            " lacks " + std::to_string(missing.size()) + " of the " +
                            std::to_string(kOperationCount) +
                            " operations that the tool calls: " + Joined(missing) + ".";
@@ -110,10 +112,14 @@ std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &fi
     std::string error;
     platform::SharedLibrary library(file, error);
     if (!library.IsOpen()) {
-        // A path names its file: no folder was searched.
-        return "The device library " + file + " could not be loaded.\n" + error +
+        // A path names its file: no folder was searched. The names come
+        // from the user and the environment: escaped, none can break or
+        // forge a line.
+        using platform::EscapedForTerminal;
+        return "The device library " + EscapedForTerminal(file) + " could not be loaded.\n" +
+               EscapedForTerminal(error) +
                (platform::SharedLibrary::IsSearchedFor(file)
-                    ? "\n" + platform::SharedLibrary::SearchedFolders()
+                    ? "\n" + EscapedForTerminal(platform::SharedLibrary::SearchedFolders())
                     : "");
     }
     const std::filesystem::path path = library.Path();

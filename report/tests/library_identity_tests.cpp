@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,8 +69,9 @@ TEST_F(LibraryIdentityTest, OfWhatCannotBeReadKeepsWhatCanBeHad) {
 // first one's path where exports have always named the library.
 TEST_F(LibraryIdentityTest, ContextHoldsEachLibraryUsed) {
     report::RunDescription run;
-    run.libraries = {{"A", KnownFile("a.so", "abc")}, {"B", folder / "sub" / ".." / "b.so"}};
     std::ofstream(folder / "b.so", std::ios::binary) << "bb";
+    run.libraries = {report::LibraryAsLoaded("A", KnownFile("a.so", "abc")),
+                     report::LibraryAsLoaded("B", folder / "sub" / ".." / "b.so")};
     const report::RunContext context = report::ContextOfThisRun(run, "ostrel-speedtest-cli");
     EXPECT_EQ(context.deviceLibrary, (folder / "a.so").string());
     ASSERT_EQ(context.deviceLibraries.size(), 2u);
@@ -78,6 +81,101 @@ TEST_F(LibraryIdentityTest, ContextHoldsEachLibraryUsed) {
     EXPECT_EQ(context.deviceLibraries[1].identity.path, folder / "b.so");
     EXPECT_EQ(context.deviceLibraries[1].identity.size, 2u);
     EXPECT_FALSE(context.simulatorSettings.has_value()) << "neither is the shipped simulator";
+}
+
+// The identity is the file's when it was loaded: a file written during the
+// runs is said to have changed, and the context keeps the identity read
+// at load.
+TEST_F(LibraryIdentityTest, IsReadAtLoadAndAChangeIsSeen) {
+    report::RunDescription run;
+    run.libraries = {report::LibraryAsLoaded("", KnownFile("a.so", "abc"))};
+    EXPECT_FALSE(report::ChangedSinceLoaded(run.libraries[0]));
+
+    std::ofstream(folder / "a.so", std::ios::binary) << "abd";
+    EXPECT_TRUE(report::ChangedSinceLoaded(run.libraries[0])) << "same size, other bytes";
+    std::ofstream(folder / "a.so", std::ios::binary) << "abcd";
+    EXPECT_TRUE(report::ChangedSinceLoaded(run.libraries[0])) << "another size";
+
+    const report::RunContext context = report::ContextOfThisRun(run, "ostrel-speedtest-cli");
+    ASSERT_EQ(context.deviceLibraries.size(), 1u);
+    EXPECT_EQ(context.deviceLibraries[0].identity.sha256, kAbcSha256);
+}
+
+// Only a settings file that the simulator reads is listed: a regular file
+// of at most 64 KiB beside the library.
+TEST_F(LibraryIdentityTest, ListsOnlyASettingsFileTheSimulatorReads) {
+    const fs::path library = KnownFile("libkorvan.so.1", "abc");
+    const fs::path settings = folder / "korvan-sim.ini";
+    struct Case {
+        const char *what;
+        std::uintmax_t size; // of a regular file; 0: a folder of that name
+        bool listed;
+    };
+    const Case cases[] = {
+        {"a few lines", 40, true},
+        {"exactly 64 KiB", 65536, true},
+        {"one byte larger", 65537, false},
+        {"a large sparse file", std::uintmax_t{4} << 30, false},
+        {"a folder", 0, false},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        fs::remove_all(settings);
+        if (each.size == 0) {
+            fs::create_directory(settings);
+        } else {
+            std::ofstream(settings, std::ios::binary) << "KORVAN_SIM_LATENCY=1ms\n";
+            fs::resize_file(settings, each.size);
+        }
+        const report::LibraryUsed used = report::LibraryAsLoaded("", library);
+        ASSERT_EQ(used.settingsFile.has_value(), each.listed);
+        if (each.listed) {
+            EXPECT_EQ(used.settingsFile->path, settings);
+            EXPECT_EQ(used.settingsFile->size, each.size);
+        }
+    }
+    fs::remove_all(settings);
+    EXPECT_FALSE(report::LibraryAsLoaded("", library).settingsFile.has_value()) << "none there";
+}
+
+// No output may replace a file the runs read, by whatever path it is named.
+TEST_F(LibraryIdentityTest, OutputsMayNotNameALibraryOrItsSettingsFile) {
+    const fs::path library = KnownFile("libkorvan.so.1", "abc");
+    const fs::path other = KnownFile("other.so", "xyz");
+    std::ofstream(folder / "korvan-sim.ini") << "KORVAN_SIM_LATENCY=1ms\n";
+    fs::create_directory(folder / "sub");
+    fs::create_symlink(library, folder / "link.so");
+    fs::create_hard_link(library, folder / "hard.so");
+    const std::vector<report::LibraryUsed> used = {report::LibraryAsLoaded("A", library),
+                                                   report::LibraryAsLoaded("B", other)};
+    struct Case {
+        fs::path output;
+        std::optional<std::string> input; // what the problem says it is
+    };
+    const Case cases[] = {
+        {library, "the device library (A)"},
+        {folder / "sub" / ".." / "libkorvan.so.1", "the device library (A)"},
+        {folder / "link.so", "the device library (A)"},
+        {folder / "hard.so", "the device library (A)"},
+        {other, "the device library (B)"},
+        {folder / "korvan-sim.ini", "the settings file of the device library (A)"},
+        {folder / "out.json", std::nullopt},
+        {"-", std::nullopt},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.output.string());
+        for (const report::OutputPath output : report::kOutputFiles) {
+            report::OutputOptions options;
+            options.*output = each.output;
+            const auto problem = report::CheckOutputsSpareInputs(options, used);
+            ASSERT_EQ(problem.has_value(), each.input.has_value());
+            if (problem) {
+                EXPECT_EQ(problem->kind, report::OutputProblem::Kind::isAnInput);
+                EXPECT_EQ(problem->output, output);
+                EXPECT_EQ(problem->reason, *each.input);
+            }
+        }
+    }
 }
 
 } // namespace
