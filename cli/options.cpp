@@ -577,6 +577,11 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_vie
         if (auto error = row->apply(name, value, options)) {
             return *error;
         }
+        // As GNU tools do: --help and --version answer at once, whatever
+        // follows and whatever the options before them say together.
+        if (options.action == Action::help || options.action == Action::version) {
+            return options;
+        }
     }
     if (auto error = CheckTogether(options)) {
         return *error;

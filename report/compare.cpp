@@ -536,10 +536,15 @@ Baseline ReadBaseline(const std::filesystem::path &path, std::uintmax_t maxBytes
 
 Baseline TimesOf(const std::vector<speedtest::RunResult> &runs) {
     TimesByName times;
-    for (const speedtest::RunResult &run : runs) {
-        for (const speedtest::TestResult &test : run.tests) {
-            times.Add(std::string(speedtest::SpeedTestName(test.id)),
-                      static_cast<double>(test.averageMs * 1000.0L));
+    // In catalogue order, whatever order interleaved runs took.
+    for (const speedtest::TSpeedTestDef &entry : speedtest::SpeedTestCatalogue()) {
+        for (const speedtest::RunResult &run : runs) {
+            for (const speedtest::TestResult &test : run.tests) {
+                if (test.id == entry.Id) {
+                    times.Add(std::string(speedtest::SpeedTestName(test.id)),
+                              static_cast<double>(test.averageMs * 1000.0L));
+                }
+            }
         }
     }
     return times.Take();

@@ -47,7 +47,7 @@ Baseline ReadBaseline(const std::filesystem::path &path,
 // The same for text already read; `source` names it in messages.
 Baseline ParseBaseline(std::string_view text, std::string_view source);
 
-// This run's tests as a baseline would hold them.
+// This run's tests as a baseline would hold them, in catalogue order.
 Baseline TimesOf(const std::vector<speedtest::RunResult> &runs);
 
 // Significance level of the Mann-Whitney U test.

@@ -106,6 +106,30 @@ TEST(ParseOptions, InterleaveTakesASeedOfUpTo2To64Minus1) {
               std::numeric_limits<std::uint64_t>::max());
 }
 
+// --help and --version answer whatever follows them and whatever the
+// options before them say together; an option before them is still read.
+TEST(ParseOptions, HelpAndVersionWinOverTheOtherOptions) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        cli::Action action;
+    };
+    const Case cases[] = {
+        {{"--help", "--interleave"}, cli::Action::help},
+        {{"--interleave", "--help"}, cli::Action::help},
+        {{"--version", "--export-calls", "x.csv"}, cli::Action::version},
+        {{"--export-calls", "x.csv", "--version"}, cli::Action::version},
+        {{"-h", "--bogus"}, cli::Action::help},
+        {{"--help", "--all", "--test", "cbC3Scan"}, cli::Action::help},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(testing::PrintToString(each.arguments));
+        EXPECT_EQ(Parsed(each.arguments).action, each.action);
+    }
+    const auto bogusFirst = ParseOptions({"--bogus", "--help"});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(bogusFirst));
+    EXPECT_EQ(std::get<UsageError>(bogusFirst).message, "unknown option '--bogus'");
+}
+
 TEST(ParseOptions, LoopTextIsConvertedOnlyForARun) {
     const Options options = Parsed({"--loops", " 25 "});
     EXPECT_THROW(cli::SettingsFrom(options), speedtest::EConvertError);

@@ -50,6 +50,26 @@ TEST(BaselineTest, ReadsBackWhatTheExportWrote) {
     EXPECT_THAT(report::TimesOf(runs)[0].realTimesUs, ElementsAre(125.0, 250.0));
 }
 
+// Interleaved runs take their tests in shuffled orders; the comparison's
+// rows keep catalogue order, as the summary does.
+TEST(BaselineTest, ThisRunsTimesAreInCatalogueOrder) {
+    using speedtest::TSpeedTestId;
+    const std::vector<speedtest::RunResult> runs = {
+        {speedtest::RunEnd::completed,
+         {{TSpeedTestId::cbC3Scan, 10, 2.0L, 0, {}, {}, 0.1},
+          {TSpeedTestId::cbDACDirect1, 10, 0.125L, 0, {}, {}, 0.1}}},
+        {speedtest::RunEnd::completed,
+         {{TSpeedTestId::cbDACDirect1, 10, 0.25L, 0, {}, {}, 0.1},
+          {TSpeedTestId::cbC3Scan, 10, 3.0L, 0, {}, {}, 0.1}}},
+    };
+    const Baseline times = report::TimesOf(runs);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0].name, "cbDACDirect1");
+    EXPECT_THAT(times[0].realTimesUs, ElementsAre(125.0, 250.0));
+    EXPECT_EQ(times[1].name, "cbC3Scan");
+    EXPECT_THAT(times[1].realTimesUs, ElementsAre(2000.0, 3000.0));
+}
+
 TEST(BaselineTest, TakesGoogleBenchmarksOtherTimeUnitsAndEntriesWithoutARunType) {
     const Baseline baseline = report::ParseBaseline(
         R"({"context": {}, "benchmarks": [
