@@ -300,13 +300,17 @@ private:
             throw Wrong("has an unknown time_unit");
         }
         const double realTimeUs = *realTime * *unit;
-        if (!(realTimeUs > 0) || !std::isfinite(realTimeUs)) {
+        // Times no call can take stay out: every statistic of the others
+        // is finite (a change against a subnormal time would not be).
+        if (!(realTimeUs >= kShortestBaselineTimeUs && realTimeUs <= kLongestBaselineTimeUs)) {
             char value[64];
             std::snprintf(value, sizeof value, "%g", *realTime);
-            throw BaselineError(
-                "baseline " + Quoted(source_) + ": benchmarks[" + std::to_string(index_) + "] (" +
-                *name + ") has a real_time of " + value + " " + *unitName +
-                (realTimeUs > 0 ? ", too large to be a time" : "; a time must be above 0"));
+            const char *why = !(realTimeUs > 0)                      ? "; a time must be above 0"
+                              : realTimeUs < kShortestBaselineTimeUs ? ", too small to be a time"
+                                                                     : ", too large to be a time";
+            throw BaselineError("baseline " + Quoted(source_) + ": benchmarks[" +
+                                std::to_string(index_) + "] (" + *name + ") has a real_time of " +
+                                value + " " + *unitName + why);
         }
         times_.Add(*name, realTimeUs);
     }

@@ -30,6 +30,11 @@ struct TestTimes {
 // without a run_type count as such), grouped by name.
 using Baseline = std::vector<TestTimes>;
 
+// The times a baseline may hold, in microseconds: from a femtosecond,
+// below any counter's tick, to about 11.6 days a call.
+inline constexpr double kShortestBaselineTimeUs = 1e-9;
+inline constexpr double kLongestBaselineTimeUs = 1e12;
+
 // The most a baseline file may hold. The runner's largest export, 10,000
 // runs of every test with --per-call, comes to about 68 MB (at most 522
 // bytes a run).

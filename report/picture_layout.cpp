@@ -84,7 +84,10 @@ Scale::Scale(bool logarithmic, double low, double high, double from, double to)
         low_ = std::log10(low) - 0.05;
         high_ = std::log10(high) + 0.05;
     } else {
-        const double margin = high > low ? (high - low) * 0.05 : std::max(high * 0.05, 1e-6);
+        // A spread within a few units in the last place of the values is
+        // flat: drawn as one value, with room around it.
+        const bool flat = !(high - low > std::abs(high) * 1e-12);
+        const double margin = flat ? std::max(std::abs(high) * 0.05, 1e-6) : (high - low) * 0.05;
         low_ = std::max(0.0, low - margin);
         high_ = high + margin;
     }
@@ -132,8 +135,15 @@ std::vector<double> Scale::Ticks(std::size_t most, double spacing) const {
             break;
         }
     }
-    for (double value = std::ceil(low_ / step) * step; value <= high_; value += step) {
-        ticks.push_back(value);
+    // Counted, not added up: a step below the values' own precision would
+    // never reach the end.
+    const double first = std::ceil(low_ / step);
+    const double last = std::floor(high_ / step);
+    if (!(last - first < static_cast<double>(4 * most))) {
+        return ticks;
+    }
+    for (double index = first; index <= last; ++index) {
+        ticks.push_back(index * step);
     }
     return ticks;
 }

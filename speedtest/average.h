@@ -31,7 +31,8 @@ long double AverageMs(std::int64_t start, std::int64_t stop, std::int64_t freque
 
 // The shortest decimal form with at most four significant digits, fixed
 // for decimal exponents -3 to 4, else scientific with a short exponent.
-// The value is finite, as every figure of AverageMs is.
+// Every figure of AverageMs is finite; any other value is written "INF",
+// "-INF" or "NAN".
 std::string FormatAverage(long double value, std::string_view decimalSeparator);
 
 // As above, with the decimal separator of the user's regional settings.

@@ -16,7 +16,15 @@ namespace speedtest {
 // even count.
 template <typename AtRank> auto MedianByRank(std::uint64_t count, const AtRank &at) {
     const std::uint64_t middle = (count + 1) / 2;
-    return count % 2 == 1 ? at(middle) : (at(middle) + at(middle + 1)) / 2;
+    if (count % 2 == 1) {
+        return at(middle);
+    }
+    const auto low = at(middle);
+    const auto high = at(middle + 1);
+    // Halved first only where the sum would overflow, so that every other
+    // median keeps its last digit.
+    const auto sum = low + high;
+    return std::isfinite(sum) ? sum / 2 : low / 2 + high / 2;
 }
 
 // The nearest rank of quantile q (clamped to [0, 1]) among `count` values

@@ -152,6 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "benchmarks[0] (a) has a real_time of -2.5 ms; a time must be above 0"},
         BadBaselineCase{R"({"benchmarks": [{"name": "a", "real_time": 1e305, "time_unit": "s"}]})",
                         "benchmarks[0] (a) has a real_time of 1e+305 s, too large to be a time"},
+        BadBaselineCase{
+            R"({"benchmarks": [{"name": "a", "real_time": 1.7e308, "time_unit": "us"}]})",
+            "benchmarks[0] (a) has a real_time of 1.7e+308 us, too large to be a time"},
+        BadBaselineCase{R"({"benchmarks": [{"name": "a", "real_time": 1e13, "time_unit": "us"}]})",
+                        "benchmarks[0] (a) has a real_time of 1e+13 us, too large to be a time"},
+        BadBaselineCase{
+            R"({"benchmarks": [{"name": "a", "real_time": 1e-320, "time_unit": "us"}]})",
+            "benchmarks[0] (a) has a real_time of 9.99989e-321 us, too small to be a "
+            "time"},
+        BadBaselineCase{R"({"benchmarks": [{"name": "a", "real_time": 1e-13, "time_unit": "ms"}]})",
+                        "benchmarks[0] (a) has a real_time of 1e-13 ms, too small to be a time"},
         BadBaselineCase{"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
                         "baseline 'old.json' is nested more than 64 levels deep, which no export "
                         "is"}));
@@ -311,6 +322,31 @@ TEST(CompareTest, TakesTheMedianOfEachSideAndNamesWhatOnlyOneSideHas) {
     EXPECT_FALSE(a.pValue.has_value()) << "one run now";
     EXPECT_THAT(comparison.onlyInBaseline, ElementsAre("gone"));
     EXPECT_THAT(comparison.onlyNow, ElementsAre("new"));
+}
+
+// A baseline at the ends of what may be read compares in finite figures,
+// so the table shows numbers and --fail-if-slower can fire.
+TEST(CompareTest, BaselinesAtTheEndsOfTheRangeGiveFiniteFigures) {
+    const double longest = report::kLongestBaselineTimeUs;
+    const double shortest = report::kShortestBaselineTimeUs;
+    const std::pair<std::vector<double>, std::vector<double>> cases[] = {
+        {{longest, longest}, {1, 2}},
+        {{shortest, shortest}, {longest, longest}},
+        {{shortest}, {shortest}},
+    };
+    for (const auto &[before, now] : cases) {
+        const auto comparison = report::Compare(Times({{"a", before}}), Times({{"a", now}}));
+        ASSERT_EQ(comparison.tests.size(), 1u);
+        const report::TestComparison &a = comparison.tests[0];
+        EXPECT_TRUE(std::isfinite(a.baselineUs) && std::isfinite(a.nowUs) &&
+                    std::isfinite(a.changePercent))
+            << a.baselineUs << " " << a.nowUs << " " << a.changePercent;
+        const std::string text = report::ComparisonText(comparison, "b.json", ".");
+        EXPECT_THAT(text, testing::Not(testing::ContainsRegex("inf|nan|INF|NAN"))) << text;
+    }
+    const auto slower =
+        report::Compare(Times({{"a", {shortest, shortest}}}), Times({{"a", {longest, longest}}}));
+    EXPECT_EQ(report::SlowerThan(slower, 5).size(), 1u);
 }
 
 TEST(CompareTest, MeasuresAChangeFromZeroAgainstTheMeanAsTheCompareToolDoes) {

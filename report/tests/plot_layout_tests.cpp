@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,45 @@ TEST(ScaleTest, TicksAsManyAsThereIsRoomFor) {
     EXPECT_EQ(upwards.At(0), 80);
     EXPECT_EQ(upwards.At(-5), 80) << "beyond its end: at it";
     EXPECT_LT(upwards.At(1), 10);
+}
+
+// Values a few units in the last place apart are one value, drawn with
+// room around it; whatever the values, the ticks are few and come to an end.
+TEST(ScaleTest, TicksAreFewForAnyRange) {
+    using report::Scale;
+    const auto ulpsAbove = [](double value, int units) {
+        for (int i = 0; i < units; ++i) {
+            value = std::nextafter(value, 2 * value + 1);
+        }
+        return value;
+    };
+    struct Case {
+        const char *what;
+        double low, high;
+    };
+    const Case cases[] = {
+        {"one value", 0.125, 0.125},
+        {"three units in the last place apart", 1e6, ulpsAbove(1e6, 3)},
+        {"a few units apart near 1", 1.0, ulpsAbove(1.0, 5)},
+        {"tiny and nearly equal", 1e-300, ulpsAbove(1e-300, 2)},
+        {"subnormal", 5e-324, 1e-323},
+        {"the widest", 0, 1.7e308},
+        {"the largest, nearly equal", 1.7e308, ulpsAbove(1.7e308, 1)},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        for (const Scale &scale : {Scale::Linear(each.low, each.high, 0, 800),
+                                   Scale::BySpread(each.low, each.high, 800, 0)}) {
+            const std::vector<double> ticks = scale.Ticks(8, 20);
+            EXPECT_LE(ticks.size(), 40u);
+            EXPECT_TRUE(std::all_of(ticks.begin(), ticks.end(),
+                                    [](double tick) { return std::isfinite(tick); }));
+            EXPECT_TRUE(std::isfinite(scale.At(each.low)) && std::isfinite(scale.At(each.high)));
+        }
+    }
+    EXPECT_THAT(Scale::Linear(1e6, ulpsAbove(1e6, 3), 0, 800).Ticks(8, 20),
+                testing::Not(testing::IsEmpty()))
+        << "a flat range is labelled";
 }
 
 TEST(DecimalTextTest, FourSignificantDigitsWithoutAnExponent) {

@@ -26,6 +26,10 @@ TEST(StatisticsTest, MedianIsTheMiddleValueOrTheMeanOfTheTwoMiddleOnes) {
         {"even count, unsorted", {4, 1, 3, 2}, 2.5},
         {"even count with ties in the middle", {1, 2, 2, 8}, 2},
         {"negative values", {-3, -1}, -2},
+        {"two middle values whose sum overflows", {1.7e308, 1.7e308}, 1.7e308},
+        {"the largest doubles",
+         {1.7976931348623157e308, 1.7976931348623157e308},
+         1.7976931348623157e308},
     };
     for (const MedianCase &c : cases) {
         EXPECT_EQ(report::Median(c.values), c.median) << c.what;

@@ -2,7 +2,6 @@
 
 #include "platform/decimal_separator.h"
 
-#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -151,7 +150,12 @@ long double AverageMs(std::int64_t start, std::int64_t stop, std::int64_t freque
 }
 
 std::string FormatAverage(long double value, std::string_view decimalSeparator) {
-    assert(std::isfinite(value));
+    if (std::isnan(value)) {
+        return "NAN";
+    }
+    if (std::isinf(value)) {
+        return value < 0.0L ? "-INF" : "INF";
+    }
     // Negative zero included: zero has no sign in the figure.
     if (value == 0.0L) {
         return "0";

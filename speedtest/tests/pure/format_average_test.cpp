@@ -82,6 +82,11 @@ TEST(FormatAverage, WritesFourSignificantDigitsInFixedOrShortScientificForm) {
         {"negative small", -0.00012345L, "-0.0001235"},
         {"zero", 0.0L, "0"},
         {"negative zero", -0.0L, "0"},
+        // No figure of a run is one of these; a value that is not finite
+        // is still written, as the general format writes it.
+        {"infinity", std::numeric_limits<long double>::infinity(), "INF"},
+        {"negative infinity", -std::numeric_limits<long double>::infinity(), "-INF"},
+        {"not a number", std::numeric_limits<long double>::quiet_NaN(), "NAN"},
     };
     ExpectFormats(cases, ".");
 }
