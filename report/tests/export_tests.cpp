@@ -344,6 +344,9 @@ std::string Contents(const std::string &path) {
 // change to the layout shows up here, as readers that compare files see it.
 TEST(ExportLayoutTest, IsTheCommittedFileByteForByte) {
     const auto [context, runs] = FourRunsAgainst();
+    // No runs and no simulator settings: the empty containers.
+    report::RunContext bare = Context(1);
+    bare.simulatorSettings.emplace();
     struct LayoutCase {
         const char *file;
         std::string exported;
@@ -351,6 +354,7 @@ TEST(ExportLayoutTest, IsTheCommittedFileByteForByte) {
     const LayoutCase cases[] = {
         {"export-fixture.json", report::JsonExport(context, runs)},
         {"export-fixture.csv", report::CsvExport(context, runs)},
+        {"export-no-runs.json", report::JsonExport(bare, {})},
     };
     for (const LayoutCase &c : cases) {
         SCOPED_TRACE(c.file);
