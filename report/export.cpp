@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace report {
@@ -118,6 +119,10 @@ Json ContextJson(const RunContext &context) {
     }
     if (context.interleaveSeed) {
         json["interleave_seed"] = *context.interleaveSeed;
+        // Most readers take a JSON number as a double, whose 53 bits give
+        // back another seed above 2^53 (nearly every random one); as text
+        // it reads back exactly, for --seed.
+        json["interleave_seed_text"] = std::to_string(*context.interleaveSeed);
     }
     return json;
 }

@@ -79,6 +79,7 @@ TEST(JsonExportTest, HoldsTheContextOfTheRun) {
     EXPECT_EQ(context["run_ends"], json({"completed", "completed"}));
     EXPECT_FALSE(context.contains("device_index"));
     EXPECT_FALSE(context.contains("interleave_seed")) << "the runs took catalogue order";
+    EXPECT_FALSE(context.contains("interleave_seed_text"));
 }
 
 // Each library with its identity; one compared with another has its side.
@@ -133,6 +134,26 @@ TEST(JsonExportTest, InterleavedRunsKeepEachTestsFiguresAndTheSeed) {
     EXPECT_DOUBLE_EQ(benchmarks[3]["real_time"].get<double>(), 1500.0);
     EXPECT_EQ(benchmarks[7]["repetition_index"], 1);
     EXPECT_DOUBLE_EQ(benchmarks[8]["real_time"].get<double>(), 250.0);
+}
+
+// The seed also as text, which readers that take every number as a double
+// (jq, JavaScript) read back exactly: the number field gives them another
+// seed above 2^53.
+TEST(JsonExportTest, HoldsTheSeedAsTextThatReadsBackExactly) {
+    const std::pair<std::uint64_t, const char *> cases[] = {
+        {0, "0"},
+        {9007199254740993U, "9007199254740993"}, // 2^53 + 1, the first a double misses
+        {9386239678099239722U, "9386239678099239722"},
+        {std::numeric_limits<std::uint64_t>::max(), "18446744073709551615"},
+    };
+    for (const auto &[seed, text] : cases) {
+        SCOPED_TRACE(text);
+        report::RunContext context = Context(2);
+        context.interleaveSeed = seed;
+        const json exported = json::parse(report::JsonExport(context, TwoRuns()))["context"];
+        EXPECT_EQ(exported["interleave_seed_text"], text);
+        EXPECT_EQ(exported["interleave_seed"].get<std::uint64_t>(), seed) << "kept for its readers";
+    }
 }
 
 TEST(JsonExportTest, WritesOneEntryPerTestPerRunAndTheAggregatesAfterEachTestsLastRun) {
