@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace report {
@@ -85,7 +86,9 @@ Json LibraryJson(const RunContext::Library &library) {
     return json;
 }
 
-Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+// The context but for how each run ended, which JsonStream writes a run at
+// a time after it.
+Json ContextJson(const RunContext &context) {
     Json json;
     json["date"] = context.date;
     json["host_name"] = context.hostName;
@@ -116,12 +119,11 @@ Json ContextJson(const RunContext &context, const std::vector<speedtest::RunResu
     }
     if (context.interleaveSeed) {
         json["interleave_seed"] = *context.interleaveSeed;
+        // Most readers take a JSON number as a double, whose 53 bits give
+        // back another seed above 2^53 (nearly every random one); as text
+        // it reads back exactly, for --seed.
+        json["interleave_seed_text"] = std::to_string(*context.interleaveSeed);
     }
-    Json ends = Json::array();
-    for (const speedtest::RunResult &run : runs) {
-        ends.push_back(RunEndName(run.end));
-    }
-    json["run_ends"] = ends;
     return json;
 }
 
@@ -167,40 +169,38 @@ constexpr Aggregate kAggregates[] = {
     {"cv", "percentage", CoefficientOfVariation},
 };
 
+// What the aggregates of one test need of its runs: their figures alone.
+struct FiguresOverRuns {
+    std::vector<double> realTimes;
+    std::vector<double> cpuTimes; // of the runs that had processor time
+};
+
 // The aggregates of one test over its runs, as Google Benchmark writes
 // them for repetitions: cv is a fraction, marked as a percentage.
-void AppendAggregates(Json &benchmarks, const Entry &last,
-                      const std::vector<const speedtest::TestResult *> &tests) {
+std::vector<Json> AggregatesJson(const Entry &last, const FiguresOverRuns &figures) {
     const std::string &name = last.name;
-    std::vector<double> realTimes;
-    std::vector<double> cpuTimes;
-    for (const speedtest::TestResult *test : tests) {
-        const EntryFigures figures = FiguresOf(*test);
-        realTimes.push_back(figures.realTime);
-        if (figures.cpuTime) {
-            cpuTimes.push_back(*figures.cpuTime);
-        }
-    }
-    const bool haveCpuTimes = cpuTimes.size() == realTimes.size();
+    const bool haveCpuTimes = figures.cpuTimes.size() == figures.realTimes.size();
+    std::vector<Json> aggregates;
     for (const Aggregate &aggregate : kAggregates) {
         Json json;
         json["name"] = name + "_" + std::string(aggregate.name);
-        json["family_index"] = speedtest::IndexOf(tests.front()->id);
+        json["family_index"] = speedtest::IndexOf(last.test->id);
         json["per_family_instance_index"] = last.familyInstance;
         json["run_name"] = name;
         json["run_type"] = "aggregate";
-        json["repetitions"] = tests.size();
+        json["repetitions"] = figures.realTimes.size();
         json["threads"] = 1;
         json["aggregate_name"] = aggregate.name;
         json["aggregate_unit"] = aggregate.unit;
-        json["iterations"] = tests.size();
-        json["real_time"] = aggregate.statistic(realTimes);
+        json["iterations"] = figures.realTimes.size();
+        json["real_time"] = aggregate.statistic(figures.realTimes);
         if (haveCpuTimes) {
-            json["cpu_time"] = aggregate.statistic(cpuTimes);
+            json["cpu_time"] = aggregate.statistic(figures.cpuTimes);
         }
         json["time_unit"] = "us";
-        benchmarks.push_back(json);
+        aggregates.push_back(std::move(json));
     }
+    return aggregates;
 }
 
 // The name of a test's results in one run: the test's, and with two
@@ -214,23 +214,30 @@ std::string EntryName(const RunContext &context, std::size_t run, speedtest::TSp
     return name;
 }
 
-// Every test's results, in run order.
-std::vector<Entry> EntriesOf(const RunContext &context,
-                             const std::vector<speedtest::RunResult> &runs) {
-    std::map<std::string, std::size_t> finished;
-    std::vector<Entry> entries;
+// Calls `visit` with every test's results, in run order, one entry at a
+// time: only a count per name is kept, whatever the number of runs.
+template <typename Visit>
+void ForEachEntry(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+                  Visit visit) {
+    struct Counts {
+        std::size_t finished = 0;
+        std::size_t visited = 0;
+    };
+    std::map<std::string, Counts> counts;
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        for (const speedtest::TestResult &test : runs[run].tests) {
+            ++counts[EntryName(context, run, test.id)].finished;
+        }
+    }
     for (std::size_t run = 0; run < runs.size(); ++run) {
         for (const speedtest::TestResult &test : runs[run].tests) {
             std::string name = EntryName(context, run, test.id);
-            const std::size_t index = finished[name]++;
+            Counts &ofName = counts[name];
             const bool sideB = run < context.runSides.size() && context.runSides[run] == "B";
-            entries.push_back({&test, std::move(name), sideB ? 1U : 0U, index, 0});
+            visit(
+                Entry{&test, std::move(name), sideB ? 1U : 0U, ofName.visited++, ofName.finished});
         }
     }
-    for (Entry &entry : entries) {
-        entry.repetitions = finished[entry.name];
-    }
-    return entries;
 }
 
 // Standard output sums the runs up only when every run completed; the
@@ -240,6 +247,122 @@ bool AllCompleted(const std::vector<speedtest::RunResult> &runs) {
         return run.end == speedtest::RunEnd::completed;
     });
 }
+
+// Text for an ExportSink, passed on in pieces of about kPieceBytes rather
+// than a write per field.
+class PieceBuffer {
+public:
+    static constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
+
+    explicit PieceBuffer(const ExportSink &sink) : sink_(sink) { piece_.reserve(kPieceBytes); }
+    void Add(std::string_view text) {
+        piece_ += text;
+        if (piece_.size() >= kPieceBytes) {
+            Flush();
+        }
+    }
+    void Flush() {
+        if (!piece_.empty()) {
+            sink_(piece_);
+            piece_.clear();
+        }
+    }
+
+private:
+    const ExportSink &sink_;
+    std::string piece_;
+};
+
+// Writes one JSON document a value at a time in the layout of nlohmann's
+// dump(2) of the whole tree, byte for byte: members and elements on lines
+// of their own, indented by two spaces a level, "[]" and "{}" when empty.
+// A value given whole is dumped alone and indented to its place; its
+// strings hold no line break (dump escapes them), so every line break in
+// it starts a line to indent.
+class JsonStream {
+public:
+    explicit JsonStream(const ExportSink &sink) : out_(sink) {}
+
+    // These write a value where the stream stands: the document, the next
+    // element of an array, or the value of the member just named.
+    void BeginObject() { Begin('{', false); }
+    void BeginArray() { Begin('[', true); }
+    void Value(const Json &value) {
+        BeforeValue();
+        const std::string text = Dump(value);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t lineEnd = std::min(text.find('\n', start), text.size());
+            out_.Add(std::string_view(text).substr(start, lineEnd - start));
+            if (lineEnd < text.size()) {
+                out_.Add("\n");
+                Indent(levels_.size());
+            }
+            start = lineEnd + 1;
+        }
+    }
+
+    // A member of the object being written; its value comes next.
+    void Key(std::string_view key) {
+        NextLine();
+        out_.Add(Dump(Json(key)));
+        out_.Add(": ");
+    }
+
+    void End() {
+        const Level level = levels_.back();
+        levels_.pop_back();
+        if (level.members > 0) {
+            out_.Add("\n");
+            Indent(levels_.size());
+        }
+        out_.Add(level.array ? "]" : "}");
+    }
+
+    // After the document: its line end, and the last piece passed on.
+    void Finish() {
+        out_.Add("\n");
+        out_.Flush();
+    }
+
+private:
+    struct Level {
+        bool array;
+        std::size_t members;
+    };
+
+    // Text from the machine (paths, host name) may hold bytes that are not
+    // UTF-8; they are written as U+FFFD rather than failing the export.
+    static std::string Dump(const Json &value) {
+        return value.dump(2, ' ', false, Json::error_handler_t::replace);
+    }
+
+    void Begin(char bracket, bool array) {
+        BeforeValue();
+        out_.Add(std::string_view(&bracket, 1));
+        levels_.push_back({array, 0});
+    }
+    // An element takes a line of its own; a member's value follows its key.
+    void BeforeValue() {
+        if (!levels_.empty() && levels_.back().array) {
+            NextLine();
+        }
+    }
+    void NextLine() {
+        out_.Add(levels_.back().members++ > 0 ? ",\n" : "\n");
+        Indent(levels_.size());
+    }
+    void Indent(std::size_t level) {
+        static constexpr std::string_view kSpaces = "        ";
+        for (std::size_t spaces = 2 * level; spaces > 0;) {
+            const std::size_t now = std::min(spaces, kSpaces.size());
+            out_.Add(kSpaces.substr(0, now));
+            spaces -= now;
+        }
+    }
+
+    PieceBuffer out_;
+    std::vector<Level> levels_;
+};
 
 // A number as the JSON export writes it: the shortest text that reads back
 // the same double, with a full stop whatever the locale.
@@ -253,29 +376,63 @@ template <typename Integer> std::string IntegerText(Integer value) {
 
 } // namespace
 
-std::string JsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
-    const std::vector<Entry> entries = EntriesOf(context, runs);
-    std::map<std::string_view, std::vector<const speedtest::TestResult *>> byName;
-    for (const Entry &entry : entries) {
-        byName[entry.name].push_back(entry.test);
+void WriteJsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+                     const ExportSink &sink) {
+    JsonStream out(sink);
+    out.BeginObject();
+    out.Key("context");
+    out.BeginObject();
+    const Json contextJson = ContextJson(context);
+    for (const auto &[key, value] : contextJson.items()) {
+        out.Key(key);
+        out.Value(value);
     }
+    out.Key("run_ends");
+    out.BeginArray();
+    for (const speedtest::RunResult &run : runs) {
+        out.Value(RunEndName(run.end));
+    }
+    out.End();
+    out.End();
+
+    out.Key("benchmarks");
+    out.BeginArray();
     const bool summedUp = AllCompleted(runs);
-    Json benchmarks = Json::array();
-    for (const Entry &entry : entries) {
-        benchmarks.push_back(IterationJson(entry));
+    // Each test's figures until its last run, for its aggregates.
+    std::map<std::string, FiguresOverRuns> figuresOf;
+    ForEachEntry(context, runs, [&](const Entry &entry) {
+        out.Value(IterationJson(entry));
+        if (!summedUp || entry.repetitions < 2) {
+            return;
+        }
+        FiguresOverRuns &figures = figuresOf[entry.name];
+        if (entry.repetitionIndex == 0) {
+            figures.realTimes.reserve(entry.repetitions);
+            figures.cpuTimes.reserve(entry.repetitions);
+        }
+        const EntryFigures ofRun = FiguresOf(*entry.test);
+        figures.realTimes.push_back(ofRun.realTime);
+        if (ofRun.cpuTime) {
+            figures.cpuTimes.push_back(*ofRun.cpuTime);
+        }
         // A test's aggregates follow its last run, as in an interleaved
         // Google Benchmark run.
-        const auto &ofName = byName[entry.name];
-        if (summedUp && ofName.size() >= 2 && ofName.back() == entry.test) {
-            AppendAggregates(benchmarks, entry, ofName);
+        if (entry.repetitionIndex + 1 == entry.repetitions) {
+            for (const Json &aggregate : AggregatesJson(entry, figures)) {
+                out.Value(aggregate);
+            }
+            figuresOf.erase(entry.name);
         }
-    }
-    Json json;
-    json["context"] = ContextJson(context, runs);
-    json["benchmarks"] = benchmarks;
-    // Text from the machine (paths, host name) may hold bytes that are not
-    // UTF-8; they are written as U+FFFD rather than failing the export.
-    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    });
+    out.End();
+    out.End();
+    out.Finish();
+}
+
+std::string JsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+    std::string text;
+    WriteJsonExport(context, runs, [&](std::string_view piece) { text += piece; });
+    return text;
 }
 
 std::string CsvField(std::string_view text) {
@@ -292,12 +449,14 @@ std::string CsvField(std::string_view text) {
     return quoted + "\"";
 }
 
-std::string CsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+void WriteCsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+                    const ExportSink &sink) {
     constexpr std::string_view kLineEnd = "\r\n";
-    std::string csv = "name,run_name,run_type,repetitions,repetition_index,iterations,real_time,"
-                      "cpu_time,time_unit,errors,min,median,p99,max";
-    csv += kLineEnd;
-    for (const Entry &entry : EntriesOf(context, runs)) {
+    PieceBuffer out(sink);
+    out.Add("name,run_name,run_type,repetitions,repetition_index,iterations,real_time,"
+            "cpu_time,time_unit,errors,min,median,p99,max");
+    out.Add(kLineEnd);
+    ForEachEntry(context, runs, [&](const Entry &entry) {
         const speedtest::TestResult &test = *entry.test;
         const EntryFigures figures = FiguresOf(test);
         const std::string &name = entry.name;
@@ -320,11 +479,20 @@ std::string CsvExport(const RunContext &context, const std::vector<speedtest::Ru
         }
         fields.resize(14);
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            csv += (i == 0 ? "" : ",") + CsvField(fields[i]);
+            if (i > 0) {
+                out.Add(",");
+            }
+            out.Add(CsvField(fields[i]));
         }
-        csv += kLineEnd;
-    }
-    return csv;
+        out.Add(kLineEnd);
+    });
+    out.Flush();
+}
+
+std::string CsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+    std::string text;
+    WriteCsvExport(context, runs, [&](std::string_view piece) { text += piece; });
+    return text;
 }
 
 } // namespace report

@@ -3,6 +3,7 @@
 #include "report/run_context.h"
 #include "speedtest/run.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,14 +11,27 @@
 // The run's results as files: Google Benchmark's JSON layout, and CSV.
 namespace report {
 
+// Where an export goes as it is written: pieces in order, of about 64 KiB
+// each (the last smaller). What it throws ends the export.
+using ExportSink = std::function<void(std::string_view piece)>;
+
 // One entry per test per run, in run order, each test's aggregates (mean,
 // median, stddev, cv) after its last run when it ran in two runs or more.
 // Times in microseconds, the per-call figures (min, median, p99, max) too;
-// numbers with a full stop and full precision.
+// numbers with a full stop and full precision. Written an entry at a time:
+// besides the pieces, only each test's figures are kept until its last run,
+// so memory does not grow with the text.
+void WriteJsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+                     const ExportSink &sink);
+// The same, as one text.
 std::string JsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs);
 
 // A header row, then one row per test per run with the fields of the
-// JSON entries; RFC 4180 (quoted where needed, CRLF line ends).
+// JSON entries; RFC 4180 (quoted where needed, CRLF line ends). Written a
+// row at a time.
+void WriteCsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+                    const ExportSink &sink);
+// The same, as one text.
 std::string CsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs);
 
 // The text of one CSV field, quoted when it holds a comma, a quote or a

@@ -216,16 +216,17 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
                          const PooledTimesOf &pooledTimesOf, const TimelineRecorder *timeline,
                          std::string_view decimalSeparator) {
     OutputsDone done;
-    const auto write = [&](const std::optional<fs::path> &path, auto makeContents) {
+    // Each file is handed its contents piece by piece as they are made
+    // (`writeContents` calls its sink), so an export as large as the runs
+    // is never held whole.
+    const auto write = [&](const std::optional<fs::path> &path, auto writeContents) {
         if (!path) {
             return;
         }
         try {
-            if (IsStandardOutput(*path)) {
-                WriteToStandardOutput(makeContents());
-            } else {
-                WriteOutputFile(*path, makeContents());
-            }
+            OutputFile file(*path); // "-": standard output
+            writeContents([&](std::string_view piece) { file.Write(piece); });
+            file.Commit();
         } catch (const WriteError &error) {
             done.errors.push_back(error.what());
         } catch (const std::exception &error) {
@@ -233,14 +234,15 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
                                   error.what());
         }
     };
-    write(options.exportJson, [&] { return JsonExport(context, runs); });
-    write(options.exportCsv, [&] { return CsvExport(context, runs); });
-    write(options.plot, [&] {
-        return RenderPlot(PlotDataOf(context, runs, pooledTimesOf), *PlotFormatOf(*options.plot));
+    write(options.exportJson,
+          [&](const ExportSink &sink) { WriteJsonExport(context, runs, sink); });
+    write(options.exportCsv, [&](const ExportSink &sink) { WriteCsvExport(context, runs, sink); });
+    write(options.plot, [&](const ExportSink &sink) {
+        sink(RenderPlot(PlotDataOf(context, runs, pooledTimesOf), *PlotFormatOf(*options.plot)));
     });
-    write(options.plotTimeline, [&] {
-        return RenderTimeline(*timeline, PictureSubtitleOf(context),
-                              *PlotFormatOf(*options.plotTimeline));
+    write(options.plotTimeline, [&](const ExportSink &sink) {
+        sink(RenderTimeline(*timeline, PictureSubtitleOf(context),
+                            *PlotFormatOf(*options.plotTimeline)));
     });
 
     if (options.compare && baseline) {

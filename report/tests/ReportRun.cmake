@@ -22,11 +22,17 @@
 #                       (a file such as /dev/full, "closed", or "broken-pipe":
 #                       a pipe whose reader is gone); AFTER: NAME=REGEX that each file's
 #                       whole contents must match, or NAME! for no such file
-#     interleaved       two runs with ARGS, --interleave and --seed SEED, each
+#     interleaved       two runs with ARGS, --interleave and --seed, each
 #                       with --export-json, then one with ARGS alone: the
 #                       first two must take their tests in the same order,
 #                       the third in another, all three the same tests; the
-#                       seed is said on standard error and in each export
+#                       seed is said on standard error and in each export,
+#                       as a number and as text. The first run takes SEED,
+#                       the second the seed read back from the first's
+#                       export: with PYTHON, by a reader that takes every
+#                       number as a double (as jq and JavaScript do), which
+#                       must not get SEED back from the number (SEED above
+#                       2^53) and must from the text
 #     compare_py        two exports with --repeat, the second comparing with the
 #                       first; PYTHON runs COMPARE_PY on both and its p-values
 #                       must be the runner's
@@ -140,17 +146,40 @@ elseif(SCENARIO STREQUAL "plot")
   endforeach()
 
 elseif(SCENARIO STREQUAL "interleaved")
+  set(seed_given ${SEED})
   foreach(name first second)
-    run_runner(${name} "${ARGS}|--interleave|--seed|${SEED}|--export-json|${name}.json" "${ENV}")
+    run_runner(${name} "${ARGS}|--interleave|--seed|${seed_given}|--export-json|${name}.json" "${ENV}")
     expect_run(${name} 0 STATUS_ONLY)
     set(said "ostrel-speedtest-cli: interleaved, seed ${SEED} \\(--seed ${SEED} gives the same orders\\)\n")
     if(NOT ${name}_err MATCHES "^${said}$")
       message(FATAL_ERROR "standard error does not say the seed once:\n${${name}_err}")
     endif()
     file(READ ${WORK}/${name}.json exported)
-    string(JSON seed ERROR_VARIABLE no_seed GET "${exported}" context interleave_seed)
-    if(NOT seed STREQUAL SEED)
-      message(FATAL_ERROR "${name}.json's context holds no seed ${SEED}: ${seed}${no_seed}")
+    foreach(field interleave_seed interleave_seed_text)
+      string(JSON seed ERROR_VARIABLE no_seed GET "${exported}" context ${field})
+      if(NOT seed STREQUAL SEED)
+        message(FATAL_ERROR "${name}.json's context holds no ${field} ${SEED}: ${seed}${no_seed}")
+      endif()
+    endforeach()
+    if(PYTHON AND name STREQUAL "first")
+      execute_process(
+        COMMAND ${PYTHON} -c [[
+import json, sys
+context = json.load(open(sys.argv[1]), parse_int=float)["context"]
+print(int(context["interleave_seed"]), context["interleave_seed_text"])
+]] ${WORK}/first.json
+        OUTPUT_VARIABLE read_back ERROR_VARIABLE read_error RESULT_VARIABLE read_status
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT read_status EQUAL 0)
+        message(FATAL_ERROR "first.json's seed could not be read with doubles:\n${read_error}")
+      endif()
+      separate_arguments(read_back)
+      list(GET read_back 0 seed_as_double)
+      list(GET read_back 1 seed_given)
+      if(seed_as_double STREQUAL SEED)
+        message(FATAL_ERROR "seed ${SEED} reads back as a double whole: it shows nothing")
+      endif()
+      message(STATUS "read with doubles: the number ${seed_as_double}, the text ${seed_given}")
     endif()
     string(REGEX MATCHALL "Starting [^\n]*" ${name}_order "${${name}_out}")
   endforeach()

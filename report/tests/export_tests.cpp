@@ -7,7 +7,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace {
@@ -76,6 +79,7 @@ TEST(JsonExportTest, HoldsTheContextOfTheRun) {
     EXPECT_EQ(context["run_ends"], json({"completed", "completed"}));
     EXPECT_FALSE(context.contains("device_index"));
     EXPECT_FALSE(context.contains("interleave_seed")) << "the runs took catalogue order";
+    EXPECT_FALSE(context.contains("interleave_seed_text"));
 }
 
 // Each library with its identity; one compared with another has its side.
@@ -130,6 +134,26 @@ TEST(JsonExportTest, InterleavedRunsKeepEachTestsFiguresAndTheSeed) {
     EXPECT_DOUBLE_EQ(benchmarks[3]["real_time"].get<double>(), 1500.0);
     EXPECT_EQ(benchmarks[7]["repetition_index"], 1);
     EXPECT_DOUBLE_EQ(benchmarks[8]["real_time"].get<double>(), 250.0);
+}
+
+// The seed also as text, which readers that take every number as a double
+// (jq, JavaScript) read back exactly: the number field gives them another
+// seed above 2^53.
+TEST(JsonExportTest, HoldsTheSeedAsTextThatReadsBackExactly) {
+    const std::pair<std::uint64_t, const char *> cases[] = {
+        {0, "0"},
+        {9007199254740993U, "9007199254740993"}, // 2^53 + 1, the first a double misses
+        {9386239678099239722U, "9386239678099239722"},
+        {std::numeric_limits<std::uint64_t>::max(), "18446744073709551615"},
+    };
+    for (const auto &[seed, text] : cases) {
+        SCOPED_TRACE(text);
+        report::RunContext context = Context(2);
+        context.interleaveSeed = seed;
+        const json exported = json::parse(report::JsonExport(context, TwoRuns()))["context"];
+        EXPECT_EQ(exported["interleave_seed_text"], text);
+        EXPECT_EQ(exported["interleave_seed"].get<std::uint64_t>(), seed) << "kept for its readers";
+    }
 }
 
 TEST(JsonExportTest, WritesOneEntryPerTestPerRunAndTheAggregatesAfterEachTestsLastRun) {
@@ -299,6 +323,69 @@ TEST(JsonExportTest, ReplacesBytesThatAreNotUtf8) {
     const json parsed = json::parse(report::JsonExport(context, {}));
     EXPECT_EQ(parsed["context"]["host_name"], "lab\xef\xbf\xbd");
     EXPECT_EQ(parsed["benchmarks"], json::array());
+}
+
+// Four runs of two libraries in turns (A B B A), interleaved, with per-call
+// figures for one test, processor time missing from one run of the other,
+// text that needs escaping or replacing, and every optional part of the
+// context: as many of the layout's shapes as one file can show.
+std::pair<report::RunContext, std::vector<RunResult>> FourRunsAgainst() {
+    report::RunContext context = Context(4);
+    context.hostName = "lab \"7\"\\\xff";
+    context.deviceLibraries = {
+        {"A",
+         {"/opt/lab/a/libkorvan.so.1", 1286272, "2026-12-15T21:04:05Z", "ba78", "5.2.0.17"},
+         report::LibraryIdentity{"/opt/lab/a/korvan-sim.ini", 25, "", "e3b0", std::nullopt}},
+        {"B", {"/opt/lab/b/libkorvan.so.1", std::nullopt, "", "", std::nullopt}, std::nullopt},
+    };
+    context.deviceIndex = 3;
+    context.interleaveSeed = 9386239678099239722U;
+    context.runSides = {"A", "B", "B", "A"};
+    std::vector<RunResult> runs;
+    const long double dacMs[] = {0.1L, 0.30000000000000004L, 0.7L, 1.0L / 3};
+    for (std::size_t run = 0; run < 4; ++run) {
+        TestResult dac = Result(TSpeedTestId::cbDACDirect1, dacMs[run], 0,
+                                {{0.1 * static_cast<double>(run + 1), 0.2, 0.3, 1e-7}});
+        TestResult c3 = Result(TSpeedTestId::cbC3Scan, 2.5L + static_cast<long double>(run),
+                               run == 1 ? 0x10U : 0U);
+        if (run == 3) {
+            c3.cpuMsPerPass.reset();
+        }
+        runs.push_back({RunEnd::completed, run == 2 ? std::vector{c3, dac} : std::vector{dac, c3}});
+    }
+    return {context, runs};
+}
+
+std::string Contents(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The exports of the fixture are the committed files byte for byte: any
+// change to the layout shows up here, as readers that compare files see it.
+TEST(ExportLayoutTest, IsTheCommittedFileByteForByte) {
+    const auto [context, runs] = FourRunsAgainst();
+    // No runs and no simulator settings: the empty containers.
+    report::RunContext bare = Context(1);
+    bare.simulatorSettings.emplace();
+    struct LayoutCase {
+        const char *file;
+        std::string exported;
+    };
+    const LayoutCase cases[] = {
+        {"export-fixture.json", report::JsonExport(context, runs)},
+        {"export-fixture.csv", report::CsvExport(context, runs)},
+        {"export-no-runs.json", report::JsonExport(bare, {})},
+    };
+    for (const LayoutCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string expected = Contents(std::string(OSTREL_REPORT_TEST_DATA) + "/" + c.file);
+        if (c.exported != expected) {
+            // Left beside the test for a look (or a new committed file).
+            std::ofstream(std::string("actual-") + c.file, std::ios::binary) << c.exported;
+        }
+        EXPECT_EQ(c.exported, expected);
+    }
 }
 
 TEST(CsvExportTest, WritesAHeaderAndOneRowPerTestPerRun) {
