@@ -97,8 +97,17 @@ std::optional<Period> PeriodOf(std::span<const double> startsMs,
 
 } // namespace
 
+StallFinder::SlowCalls &StallFinder::CallsOf(std::string_view side, speedtest::TSpeedTestId id) {
+    auto found = std::find_if(sides_.begin(), sides_.end(),
+                              [&](const Side &known) { return known.name == side; });
+    if (found == sides_.end()) {
+        found = sides_.insert(sides_.end(), Side{.name = std::string(side)});
+    }
+    return found->tests[speedtest::IndexOf(id)];
+}
+
 void StallFinder::Add(const PlacedPasses &placed) {
-    SlowCalls &calls = tests_[speedtest::IndexOf(placed.id)];
+    SlowCalls &calls = CallsOf(placed.side, placed.id);
     if (calls.startsMs.size() >= kKeptPerTest) {
         return;
     }
@@ -125,17 +134,22 @@ void StallFinder::Add(const PlacedPasses &placed) {
 std::vector<StallPattern> StallFinder::Patterns() const {
     std::vector<StallPattern> patterns;
     for (const speedtest::TSpeedTestDef &entry : speedtest::SpeedTestCatalogue()) {
-        const SlowCalls &calls = tests_[speedtest::IndexOf(entry.Id)];
-        if (const auto period = PeriodOf(calls.startsMs, calls.loopBegins)) {
-            patterns.push_back(
-                {.id = entry.Id, .periodMs = period->ms, .slowCalls = period->slowCalls});
+        for (const Side &side : sides_) {
+            const SlowCalls &calls = side.tests[speedtest::IndexOf(entry.Id)];
+            if (const auto period = PeriodOf(calls.startsMs, calls.loopBegins)) {
+                patterns.push_back({.id = entry.Id,
+                                    .side = side.name,
+                                    .periodMs = period->ms,
+                                    .slowCalls = period->slowCalls});
+            }
         }
     }
     return patterns;
 }
 
 std::string StallLine(const StallPattern &pattern, std::string_view decimalSeparator) {
-    return std::string(speedtest::SpeedTestName(pattern.id)) + ": " +
+    const std::string side = pattern.side.empty() ? "" : " (" + pattern.side + ")";
+    return std::string(speedtest::SpeedTestName(pattern.id)) + side + ": " +
            std::to_string(pattern.slowCalls) + " slow calls, about every " +
            ThreeSignificantDigits(pattern.periodMs, decimalSeparator) + " ms";
 }

@@ -30,11 +30,15 @@
 //   intervals.
 // - The slow calls it caught are the spells that begin or end an interval
 //   on the period, each counted once.
+// - With two libraries run against each other, each side's runs are a
+//   finder of their own: one side's stall is neither mixed with the
+//   other's nor hidden by it.
 namespace report {
 
 // A test whose slow calls recur at a steady interval.
 struct StallPattern {
     speedtest::TSpeedTestId id{};
+    std::string side{}; // of the runs it was found in, as PlacedPasses has it
     double periodMs = 0;
     std::size_t slowCalls = 0; // the spells the period caught
 };
@@ -54,10 +58,11 @@ public:
     static constexpr std::size_t kLeastThirdsOnPeriod = 2;
     static constexpr double kTolerance = 0.1; // of the period, around each multiple
 
-    // Takes the slow spells of one test's loop in one run.
+    // Takes the slow spells of one test's loop in one run, on its side.
     void Add(const PlacedPasses &placed);
 
-    // The tests whose slow calls have a pattern, in catalogue order.
+    // The tests whose slow calls have a pattern, in catalogue order, each
+    // test's sides in the order their first runs came.
     std::vector<StallPattern> Patterns() const;
 
 private:
@@ -67,11 +72,19 @@ private:
         std::vector<std::size_t> loopBegins;
     };
 
-    std::array<SlowCalls, speedtest::kSpeedTestCount> tests_{};
+    struct Side {
+        std::string name;
+        std::array<SlowCalls, speedtest::kSpeedTestCount> tests{};
+    };
+
+    SlowCalls &CallsOf(std::string_view side, speedtest::TSpeedTestId id);
+
+    std::vector<Side> sides_; // one without --against, A and B with it
 };
 
-// "cbDACDirect1: 41 slow calls, about every 16.0 ms": the period with 3
-// significant digits and the given decimal separator.
+// "cbDACDirect1: 41 slow calls, about every 16.0 ms" ("cbDACDirect1 (B):
+// ..." for a side): the period with 3 significant digits and the given
+// decimal separator.
 std::string StallLine(const StallPattern &pattern, std::string_view decimalSeparator);
 
 // The lines of the patterns after the runs' lines: an empty line, then

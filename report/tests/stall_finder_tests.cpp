@@ -30,9 +30,11 @@ struct Loop {
     TSpeedTestId id = TSpeedTestId::cbDACDirect1;
     double startMs = 0;
     std::vector<double> passMs;
+    std::string side{};
 
     report::PlacedPasses Placed() const {
         return {.run = run,
+                .side = side,
                 .id = id,
                 .loopStartMs = startMs,
                 .medianMs = speedtest::ExactSpread(passMs).medianMs,
@@ -316,10 +318,69 @@ TEST(StallFinder, KeepsTheFirstSlowCallsOfEachTestOnly) {
                 testing::ElementsAre(IsPattern(kPeriodMs, StallFinder::kKeptPerTest)));
 }
 
+// Two libraries' runs in turns, A B B A, 30 stalls a loop on each side's
+// own period (0: none).
+std::vector<Loop> SidesInTurns(double periodAMs, double periodBMs) {
+    std::vector<Loop> loops;
+    const char *const sides[] = {"A", "B", "B", "A"};
+    for (unsigned run = 1; run <= 4; ++run) {
+        const std::string side = sides[run - 1];
+        const double periodMs = side == "A" ? periodAMs : periodBMs;
+        const double startMs = (run - 1) * 2000.0;
+        std::vector<double> stallsMs;
+        for (int stall = 0; periodMs > 0 && stall < 30; ++stall) {
+            stallsMs.push_back(startMs + 5.0 + stall * periodMs);
+        }
+        Loop loop = LoopWith(run, TSpeedTestId::cbDACDirect1, startMs, stallsMs);
+        loop.side = side;
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+struct SidePeriod {
+    const char *side;
+    double periodMs;
+};
+
+struct SidesCase {
+    const char *name;
+    double periodAMs;
+    double periodBMs;
+    std::vector<SidePeriod> patterns;
+};
+
+void PrintTo(const SidesCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class StallSides : public testing::TestWithParam<SidesCase> {};
+
+TEST_P(StallSides, FindsEachSidesStallInItsOwnRuns) {
+    const SidesCase &c = GetParam();
+    const auto patterns = PatternsOf(SidesInTurns(c.periodAMs, c.periodBMs));
+    ASSERT_EQ(patterns.size(), c.patterns.size());
+    for (std::size_t index = 0; index < patterns.size(); ++index) {
+        EXPECT_EQ(patterns[index].side, c.patterns[index].side);
+        EXPECT_NEAR(patterns[index].periodMs, c.patterns[index].periodMs, 0.01);
+        EXPECT_EQ(patterns[index].slowCalls, 60u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StallSides,
+                         testing::Values(
+                             // Pooled, the intervals of 16 and 24 ms have a median between them.
+                             SidesCase{"two_periods", 16.0, 24.0, {{"A", 16.0}, {"B", 24.0}}},
+                             // Pooled, 32 ms is twice 16 ms and B's stall would pass for A's.
+                             SidesCase{"a_multiple", 16.0, 32.0, {{"A", 16.0}, {"B", 32.0}}},
+                             SidesCase{"only_b", 0.0, 24.0, {{"B", 24.0}}}),
+                         [](const auto &param) { return std::string(param.param.name); });
+
 struct LineCase {
     double periodMs;
     const char *separator;
     const char *line;
+    const char *side = "";
 };
 
 class StallLineText : public testing::TestWithParam<LineCase> {};
@@ -327,7 +388,7 @@ class StallLineText : public testing::TestWithParam<LineCase> {};
 TEST_P(StallLineText, GivesThePeriodWithThreeSignificantDigits) {
     const LineCase &c = GetParam();
     const StallPattern pattern{
-        .id = TSpeedTestId::cbDACDirect1, .periodMs = c.periodMs, .slowCalls = 41};
+        .id = TSpeedTestId::cbDACDirect1, .side = c.side, .periodMs = c.periodMs, .slowCalls = 41};
     EXPECT_EQ(report::StallLine(pattern, c.separator), c.line);
 }
 
@@ -340,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{1234.5, ".", "cbDACDirect1: 41 slow calls, about every 1230 ms"},
                     LineCase{1.0, ",", "cbDACDirect1: 41 slow calls, about every 1,00 ms"},
                     LineCase{0.5, ".", "cbDACDirect1: 41 slow calls, about every 0.500 ms"},
-                    LineCase{0.0012345, ",",
-                             "cbDACDirect1: 41 slow calls, about every 0,00123 ms"}));
+                    LineCase{0.0012345, ",", "cbDACDirect1: 41 slow calls, about every 0,00123 ms"},
+                    LineCase{16.0, ".", "cbDACDirect1 (B): 41 slow calls, about every 16.0 ms",
+                             "B"}));
 
 } // namespace
