@@ -268,7 +268,9 @@ int Run(const cli::Options &options, std::string_view executable) {
     // Opened before the runs, which add each test's rows as it finishes.
     std::optional<report::CallsFile> calls;
     if (options.outputs.exportCalls) {
-        calls.emplace(*options.outputs.exportCalls);
+        calls.emplace(*options.outputs.exportCalls, options.against
+                                                        ? report::CallsColumns::withSide
+                                                        : report::CallsColumns::withoutSide);
     }
     unsigned runNumber = 1;
     std::string_view runSideName; // "A" or "B" with --against

@@ -6,6 +6,7 @@
 #   -DSCRATCH=folder -DSETTINGS_A=lines -DSETTINGS_B=lines ("|" between lines)
 #   -DARGS=a|b (the options after --library and --against)
 #   -DEXPECT_EXIT=status -DSTDOUT=regex -DSTDERR=regex (both optional)
+#   -DCALLS=regex (optional: what the calls file calls.csv must hold, whole)
 #   -DEMULATOR=a|b (optional)
 cmake_minimum_required(VERSION 3.21)
 
@@ -24,3 +25,9 @@ set(WORKING_DIRECTORY "${SCRATCH}")
 run_program(run "--library|a/${LIBRARY_FILE_NAME}|--against|b/${LIBRARY_FILE_NAME}|${ARGS}"
             "--unset=KORVAN_SIM_LATENCY|--unset=KORVAN_SIM_STALL|LC_ALL=C")
 expect_run(run "${EXPECT_EXIT}")
+if(DEFINED CALLS)
+  file(READ "${SCRATCH}/calls.csv" calls)
+  if(NOT calls MATCHES "^${CALLS}$")
+    message(FATAL_ERROR "calls.csv does not match:\n  ${CALLS}\n--- calls.csv ---\n${calls}")
+  endif()
+endif()
