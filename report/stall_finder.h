@@ -47,8 +47,9 @@ class StallFinder {
 public:
     // A pass slower than this many times its test's median in its run.
     static constexpr double kSlowFactor = 5.0;
-    // How many slow spells' start times are kept per test, 8 bytes each:
-    // about 80 KB a test at most. Later ones are neither kept nor counted.
+    // How many slow spells' start times are kept per test (and side), 8
+    // bytes each: about 80 KB a test at most. Later ones are neither kept
+    // nor counted.
     static constexpr std::size_t kKeptPerTest = 10'000;
     // As many as 8 stalls in a row give.
     static constexpr std::size_t kLeastIntervalsOnPeriod = 7;
