@@ -96,6 +96,7 @@ std::vector<double> PoissonStarts(std::mt19937 &bits, int count) {
 // `strays` slow calls at random times among them.
 std::vector<double> StallStarts(std::mt19937 &bits, int stalls, int strays) {
     std::vector<double> startsMs;
+    startsMs.reserve(static_cast<std::size_t>(stalls) + static_cast<std::size_t>(strays));
     for (int stall = 0; stall < stalls; ++stall) {
         startsMs.push_back(10.0 + stall * kPeriodMs + (Uniform(bits) - 0.5) * 0.08 * kPeriodMs);
     }
