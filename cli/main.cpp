@@ -312,12 +312,15 @@ int Run(const cli::Options &options, std::string_view executable) {
     // Opened before the runs, which add each test's rows as it finishes.
     std::optional<report::CallsFile> calls;
     if (options.outputs.exportCalls) {
-        calls.emplace(*options.outputs.exportCalls);
+        calls.emplace(*options.outputs.exportCalls, options.against
+                                                        ? report::CallsColumns::withSide
+                                                        : report::CallsColumns::withoutSide);
     }
     unsigned runNumber = 1;
+    std::string_view runSideName; // "A" or "B" with --against
     if (options.perCall) {
         runOptions.afterTest = [&](const speedtest::TestResult &test) {
-            const report::PlacedPasses placed = passTimeline.Place(runNumber, test);
+            const report::PlacedPasses placed = passTimeline.Place(runNumber, test, runSideName);
             stalls.Add(placed);
             if (options.outputs.plotTimeline) {
                 timeline.Add(placed);
@@ -372,7 +375,8 @@ int Run(const cli::Options &options, std::string_view executable) {
                     speedtest::CloseEveryDevice();
                     device::UseDeviceLibrary(libraries[cli::IndexOf(runSide)]);
                 }
-                side = cli::SideName(runSide);
+                runSideName = cli::SideName(runSide);
+                side = runSideName;
                 description.runSides.push_back(side);
             }
             const std::string runLabel = options.repeat == 1

@@ -500,6 +500,10 @@ std::optional<UsageError> CheckTogether(const Options &options) {
         return UsageError{"--plot cannot be used with --against (it would pool the two "
                           "libraries' times)"};
     }
+    if (options.against && options.outputs.plotTimeline) {
+        return UsageError{"--plot-timeline cannot be used with --against (it would draw the two "
+                          "libraries' calls in one lane)"};
+    }
     if (options.outputs.failIfSlowerPercent && !options.outputs.compare && !options.against) {
         return UsageError{"--fail-if-slower needs --compare or --against"};
     }

@@ -308,6 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--against", "b.so", "--repeat", "4", "--plot", "p.svg"},
                   "--plot cannot be used with --against (it would pool the two libraries' "
                   "times)"},
+        UsageCase{{"--against", "b.so", "--repeat", "4", "--per-call", "--plot-timeline", "t.svg"},
+                  "--plot-timeline cannot be used with --against (it would draw the two "
+                  "libraries' calls in one lane)"},
         UsageCase{{"--export-json", "."}, "--export-json file '.' is a folder"},
         UsageCase{{"--export-json", "same.out", "--export-csv", "./same.out"},
                   "--export-json and --export-csv name the same file 'same.out' (as './same.out')"},
