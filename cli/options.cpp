@@ -613,12 +613,13 @@ std::string UsageText(std::string_view program) {
            "\n"
            "Results as files (written after the run, each created or replaced whole; the\n"
            "calls file is written as the tests finish and put in place after the run):\n"
-           "  FILE '-' is standard output, which then carries that file alone: the run's\n"
-           "  lines and the comparison go to standard error (one output at most). A file\n"
-           "  replaced keeps its mode; a link is followed and kept; a device or FIFO is\n"
-           "  written into. Checked before the run (status 2): a missing folder, a file\n"
-           "  or folder that may not be written, an output that is the baseline or\n"
-           "  another output. When no test finished, no file is written.\n" +
+           "  FILE '-' is standard output, and so is any other name of it (/dev/stdout),\n"
+           "  which then carries that file alone: the run's lines and the comparison go to\n"
+           "  standard error (one output at most). A file replaced keeps its mode; a link\n"
+           "  is followed and kept; a device or FIFO is written into. Checked before the\n"
+           "  run (status 2): a missing folder, a file or folder that may not be written,\n"
+           "  an output that is the baseline or another output. When no test finished, no\n"
+           "  file is written.\n" +
            SectionHelp(Section::results) +
            "\n"
            "An option given twice counts as given last. A value may follow its option\n"

@@ -155,7 +155,7 @@ public:
 
     // What `path` is opened as (see OutputFile).
     static std::unique_ptr<PlatformOutput> OpenFor(const fs::path &path) {
-        if (path == kStandardOutputName) {
+        if (NamesStandardOutput(path)) {
             return std::make_unique<PlatformOutput>(path, STDOUT_FILENO, false);
         }
         struct stat status {};
@@ -282,6 +282,23 @@ private:
 
 std::unique_ptr<OutputFile::Open> OutputFile::Open::For(const fs::path &path) {
     return PlatformOutput::OpenFor(path);
+}
+
+bool NamesStandardOutput(const fs::path &path) {
+    if (path == kStandardOutputName) {
+        return true;
+    }
+    const fs::path normal = path.lexically_normal();
+    for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        if (normal == name) {
+            return true;
+        }
+    }
+    struct stat named {};
+    struct stat output {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           named.st_dev == output.st_dev && named.st_ino == output.st_ino &&
+           !S_ISREG(named.st_mode) && !S_ISCHR(named.st_mode) && !S_ISBLK(named.st_mode);
 }
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {

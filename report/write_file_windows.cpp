@@ -106,7 +106,7 @@ public:
 
     // What `path` is opened as (see OutputFile).
     static std::unique_ptr<PlatformOutput> OpenFor(const fs::path &path) {
-        if (path == kStandardOutputName) {
+        if (NamesStandardOutput(path)) {
             // Through the handle, not the C runtime's text mode: a picture
             // goes out byte for byte.
             return std::make_unique<PlatformOutput>(path, GetStdHandle(STD_OUTPUT_HANDLE), false);
@@ -220,6 +220,10 @@ private:
 
 std::unique_ptr<OutputFile::Open> OutputFile::Open::For(const fs::path &path) {
     return PlatformOutput::OpenFor(path);
+}
+
+bool NamesStandardOutput(const fs::path &path) {
+    return path == kStandardOutputName;
 }
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
