@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 // What an interruption of the process leaves behind: Ctrl-C, a request to
