@@ -6,6 +6,7 @@
 #include "cli/summary.h"
 #include "device/library.h"
 #include "platform/decimal_separator.h"
+#include "platform/interruption.h"
 #include "platform/paths.h"
 #include "platform/quoted.h"
 #include "platform/terminal.h"
@@ -479,6 +480,9 @@ int main(int argc, char **argv) {
     // not the end of the process: the run's files are still written.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // Ctrl-C, a job's timeout or a closed terminal removes the new files
+    // being written (the old ones stay), then ends the process as it would.
+    platform::RemoveFilesOnInterruption();
     try {
         return Main(argv[0], std::vector<std::string_view>(argv + 1, argv + argc));
     } catch (const std::exception &error) {

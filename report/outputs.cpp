@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsStandardOutput(const fs::path &path) {
-    return path == kStandardOutputName;
+    return NamesStandardOutput(path);
 }
 
 // Where writing `path` ends up, as a path without links: its last part's
@@ -35,18 +35,16 @@ fs::path Destination(const fs::path &path) {
     return error ? fs::absolute(path, error).lexically_normal() : canonical;
 }
 
-// Whether two names lead to one file: the same place once links are
-// followed, or, where both exist, the same file (hard links). "-" is what
-// standard output is.
+// Whether two names lead to one file: standard output both, or the same
+// place once links are followed, or, where both exist, the same file (hard
+// links).
 bool NameTheSameFile(const fs::path &a, const fs::path &b) {
+    if (IsStandardOutput(a) || IsStandardOutput(b)) {
+        return IsStandardOutput(a) && IsStandardOutput(b);
+    }
     std::error_code error;
     if (fs::is_character_file(a, error) || fs::is_character_file(b, error)) {
         return false; // a terminal or /dev/null takes one file after another
-    }
-    if (IsStandardOutput(a) || IsStandardOutput(b)) {
-        const fs::path &other = IsStandardOutput(a) ? b : a;
-        // "-" and a name for what standard output is (/dev/stdout).
-        return IsStandardOutput(other) || AreTheSameFile(other, "/dev/stdout");
     }
     return Destination(a) == Destination(b) || AreTheSameFile(a, b);
 }

@@ -20,6 +20,15 @@ public:
 // The output name that means standard output.
 inline constexpr std::string_view kStandardOutputName = "-";
 
+// Whether an output named `path` goes to standard output, as "-" does: on
+// POSIX also its names (/dev/stdout, /dev/fd/1, /proc/self/fd/1), and any
+// name of the pipe, FIFO or socket that standard output is (by its
+// identity), which written into on its own would mix the file into the
+// run's lines. A terminal or /dev/null named as itself is a device as any
+// other; a regular file that standard output goes to is refused before the
+// run (CheckOutputFiles). Windows has no names for standard output.
+bool NamesStandardOutput(const std::filesystem::path &path);
+
 // The path that `path` leads to once the links of its last part are
 // followed, link after link: the file that would be written. A link to
 // nothing leads to where that file would be created. Throws WriteError for
@@ -40,7 +49,8 @@ bool AreTheSameFile(const std::filesystem::path &a, const std::filesystem::path 
 std::optional<std::string> ProblemWriting(const std::filesystem::path &path);
 
 // An output of the runner written piece by piece, then put in place whole.
-// - "-" is standard output, written into as the pieces come.
+// - Standard output ("-", NamesStandardOutput), written into as the pieces
+//   come.
 // - A regular file (or none) is replaced whole: the pieces go to a new file
 //   beside it, which Commit renames over it, so the path holds its old
 //   contents or all of the new, never a part. The new file keeps the old

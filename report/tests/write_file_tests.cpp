@@ -1,5 +1,7 @@
 #include "report/write_file.h"
 
+#include "platform/interruption.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -163,6 +165,25 @@ TEST_F(WriteFileTest, AnAbandonedFileLeavesTheOldOneAndNothingBeside) {
     }
     EXPECT_EQ(Contents(folder / "kept.csv"), "new");
     EXPECT_THAT(Files(), testing::ElementsAre("kept.csv"));
+}
+
+// The new files being written at once are counted, so that an
+// interruption can remove each; one over the count is refused rather than
+// left unremoved, and each file's place is free again once it is done.
+TEST_F(WriteFileTest, AtMostSoManyNewFilesAtOnce) {
+    constexpr int kCapacity = platform::RemovedOnInterruption::kCapacity;
+    std::vector<report::OutputFile> open;
+    for (int index = 0; index < kCapacity; ++index) {
+        open.emplace_back(folder / ("open-" + std::to_string(index)));
+    }
+    EXPECT_THAT(
+        FailureOf(folder / "one-more", "x"),
+        HasSubstr("too many files written at once (" + std::to_string(kCapacity) + " at most)"));
+    open.front().Commit();
+    open.back().Abandon();
+    open.emplace_back(folder / "in-the-committed-ones-place");
+    open.emplace_back(folder / "in-the-abandoned-ones-place");
+    EXPECT_THAT(FailureOf(folder / "one-more", "x"), HasSubstr("too many files written"));
 }
 
 #ifndef _WIN32
@@ -409,6 +430,36 @@ TEST_F(WriteFileTest, WritesIntoAFifo) {
     reader.join();
     EXPECT_EQ(received, "through the pipe");
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// An interruption removes every new file still being written, of any
+// output, and leaves the old files as they were and a file already put in
+// place; the process then dies of the signal. In a child, which it ends.
+TEST_F(WriteFileTest, AnInterruptionRemovesTheNewFilesAndEndsByTheSignal) {
+    Put(folder / "calls.csv", "old calls");
+    Put(folder / "run.json", "old export");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::RemoveFilesOnInterruption();
+        report::OutputFile calls(folder / "calls.csv");
+        calls.Write("half of the calls");
+        report::WriteOutputFile(folder / "done.csv", "all of it");
+        report::OutputFile json(folder / "run.json");
+        json.Write("{");
+        report::OutputFile created(folder / "new.svg");
+        created.Write("<svg");
+        report::OutputFile(folder / "abandoned.png").Abandon();
+        ::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_THAT(Files(), testing::ElementsAre("calls.csv", "done.csv", "run.json"));
+    EXPECT_EQ(Contents(folder / "calls.csv"), "old calls");
+    EXPECT_EQ(Contents(folder / "run.json"), "old export");
+    EXPECT_EQ(Contents(folder / "done.csv"), "all of it");
 }
 
 // The owner and group of the replaced file stay, where the process may set
