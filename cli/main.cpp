@@ -117,25 +117,17 @@ speedtest::RunResult RunOnce(const speedtest::TRunSettings &settings,
     }
 }
 
-bool AnyTestFinished(const std::vector<speedtest::RunResult> &results) {
-    return std::any_of(results.begin(), results.end(),
-                       [](const speedtest::RunResult &run) { return !run.tests.empty(); });
-}
-
 // After the runs' lines: the files asked for and the comparison with the
 // baseline, and the exit status they lead to. Lines that could not be
 // written or a file not written make it 1; a test slower than
 // --fail-if-slower allows makes it 4, but only where the runs would give 0.
 int FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
-                  const report::RunDescription &description,
-                  const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
+                  const report::RunDescription &description, const results::Results &results,
                   const report::TimelineRecorder &timeline, std::optional<report::CallsFile> &calls,
                   cli::LineStream &lines, int status, std::string_view executable) {
     const report::RunContext context = report::ContextOfThisRun(description, executable);
-    report::OutputsDone done = report::WriteOutputs(
-        options.outputs, baseline, context, results,
-        [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); }, &timeline,
-        platform::UserDecimalSeparator());
+    report::OutputsDone done = report::WriteOutputs(options.outputs, baseline, context, results,
+                                                    &timeline, platform::UserDecimalSeparator());
     if (calls) {
         if (auto error = calls->Commit()) {
             done.errors.push_back(std::move(*error));
@@ -248,8 +240,7 @@ std::string LibraryText(const device::DeviceLibrary &library) {
 // After the runs and their lines: the outputs asked for, if any, and the
 // exit status they lead to.
 int FinishRuns(const cli::Options &options, const std::optional<report::Baseline> &baseline,
-               const report::RunDescription &description,
-               const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
+               const report::RunDescription &description, const results::Results &results,
                const report::TimelineRecorder &timeline, std::optional<report::CallsFile> &calls,
                cli::LineStream &lines, int status, std::string_view executable) {
     const report::OutputOptions &outputs = options.outputs;
@@ -258,7 +249,7 @@ int FinishRuns(const cli::Options &options, const std::optional<report::Baseline
     }
     // Runs in which no test finished have nothing to report: the files
     // stay as they were, a good export is not replaced by an empty one.
-    if (!AnyTestFinished(results)) {
+    if (!results.AnyTestFinished()) {
         if (calls) {
             calls->Abandon();
         }
@@ -268,8 +259,8 @@ int FinishRuns(const cli::Options &options, const std::optional<report::Baseline
         }
         return lines.Failure() ? LinesError(lines) : status;
     }
-    return FinishOutputs(options, baseline, description, results, pooled, timeline, calls, lines,
-                         status, executable);
+    return FinishOutputs(options, baseline, description, results, timeline, calls, lines, status,
+                         executable);
 }
 
 int Run(const cli::Options &options, std::string_view executable) {
@@ -340,10 +331,8 @@ int Run(const cli::Options &options, std::string_view executable) {
     cli::LineStream lines(report::AnyToStandardOutput(outputs) ? stderr : stdout,
                           outputs.AnyFile());
 
-    // Every run's results in order, and their passes pooled, for what
-    // follows the runs.
-    std::vector<speedtest::RunResult> results;
-    cli::PooledPasses pooled;
+    // Every run's results, for what follows the runs.
+    results::Results results;
     // Interleaved, each run takes the next of the seed's orders; the seed
     // is said first, so that any run can be had again.
     std::optional<std::uint64_t> seed;
@@ -358,7 +347,6 @@ int Run(const cli::Options &options, std::string_view executable) {
                                        .perCall = options.perCall,
                                        .deviceIndex = options.device,
                                        .interleaveSeed = seed,
-                                       .runSides = {},
                                        .libraries = {}};
     description.libraries = std::move(used);
     // With --against: which tests B ran slower than --fail-if-slower allows.
@@ -378,7 +366,6 @@ int Run(const cli::Options &options, std::string_view executable) {
                 }
                 runSideName = cli::SideName(runSide);
                 side = runSideName;
-                description.runSides.push_back(side);
             }
             const std::string runLabel = options.repeat == 1
                                              ? ""
@@ -389,23 +376,19 @@ int Run(const cli::Options &options, std::string_view executable) {
             runNumber = static_cast<unsigned>(run);
             speedtest::RunResult result = RunOnce(settings, runOptions, sink);
             const bool completed = result.end == speedtest::RunEnd::completed;
-            // The pass times live on pooled; letting each run's go keeps
-            // memory from growing with runs times loops.
-            pooled.Add(result);
-            for (speedtest::TestResult &test : result.tests) {
-                test.passMs = std::vector<double>(); // "= {}" would keep the memory
-            }
-            results.push_back(std::move(result));
+            const std::optional<std::string> earlyEnd =
+                cli::EarlyEndLine(result, run, options.repeat);
+            results.Add(std::move(result), side);
             if (!completed) {
                 status = kEndedEarly; // no later run, no summary
-                if (const auto line = cli::EarlyEndLine(results.back(), run, options.repeat)) {
+                if (const auto &line = earlyEnd) {
                     cli::WriteError(std::string(kProgram) + ": " + *line);
                 }
                 break;
             }
         }
         if (status == kCompleted && options.against) {
-            const report::Comparison comparison = cli::SidesCompared(results, description.runSides);
+            const report::Comparison comparison = cli::SidesCompared(results);
             lines.Write(cli::SidesText(comparison, LibraryText(libraries[0]),
                                        LibraryText(libraries[1]),
                                        platform::UserDecimalSeparator()));
@@ -413,9 +396,9 @@ int Run(const cli::Options &options, std::string_view executable) {
                 slowerText = report::SlowerText(comparison, *options.outputs.failIfSlowerPercent,
                                                 "A", platform::UserDecimalSeparator());
             }
-        } else if (status == kCompleted && results.size() >= 2) {
+        } else if (status == kCompleted && results.Runs().size() >= 2) {
             std::string text;
-            for (const std::string &line : cli::SummaryLines(results, pooled)) {
+            for (const std::string &line : cli::SummaryLines(results)) {
                 text += line + "\n";
             }
             lines.Write(text);
@@ -433,8 +416,8 @@ int Run(const cli::Options &options, std::string_view executable) {
         status = RunError(error);
     }
     SayWhenChangedDuringTheRuns(description.libraries);
-    status = FinishRuns(options, baseline, description, results, pooled, timeline, calls, lines,
-                        status, executable);
+    status = FinishRuns(options, baseline, description, results, timeline, calls, lines, status,
+                        executable);
     if (status == kCompleted && !slowerText.empty()) {
         cli::WriteError(std::string(kProgram) + ": B " + slowerText);
         return kSlower;

@@ -538,20 +538,19 @@ Baseline ReadBaseline(const std::filesystem::path &path, std::uintmax_t maxBytes
     return reader.Finish();
 }
 
-Baseline TimesOf(const std::vector<speedtest::RunResult> &runs) {
-    TimesByName times;
-    // In catalogue order, whatever order interleaved runs took.
-    for (const speedtest::TSpeedTestDef &entry : speedtest::SpeedTestCatalogue()) {
-        for (const speedtest::RunResult &run : runs) {
-            for (const speedtest::TestResult &test : run.tests) {
-                if (test.id == entry.Id) {
-                    times.Add(std::string(speedtest::SpeedTestName(test.id)),
-                              static_cast<double>(test.averageMs * 1000.0L));
-                }
-            }
+Baseline TimesOf(const results::Results &results, std::string_view side) {
+    Baseline times;
+    for (const results::TestResults &test : results.Tests()) {
+        if (test.side != side) {
+            continue;
+        }
+        TestTimes &ofTest = times.emplace_back();
+        ofTest.name = speedtest::SpeedTestName(test.id);
+        for (const results::TestRun &run : test.runs) {
+            ofTest.realTimesUs.push_back(static_cast<double>(run.averageMs * 1000.0L));
         }
     }
-    return times.Take();
+    return times;
 }
 
 Comparison Compare(const Baseline &baseline, const Baseline &now) {

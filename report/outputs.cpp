@@ -205,14 +205,12 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
     context.perCall = run.perCall;
     context.deviceIndex = run.deviceIndex;
     context.interleaveSeed = run.interleaveSeed;
-    context.runSides = run.runSides;
     return context;
 }
 
 OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Baseline> &baseline,
-                         const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                         const PooledTimesOf &pooledTimesOf, const TimelineRecorder *timeline,
-                         std::string_view decimalSeparator) {
+                         const RunContext &context, const results::Results &results,
+                         const TimelineRecorder *timeline, std::string_view decimalSeparator) {
     OutputsDone done;
     // Each file is handed its contents piece by piece as they are made
     // (`writeContents` calls its sink), so an export as large as the runs
@@ -233,10 +231,10 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
         }
     };
     write(options.exportJson,
-          [&](const ExportSink &sink) { WriteJsonExport(context, runs, sink); });
-    write(options.exportCsv, [&](const ExportSink &sink) { WriteCsvExport(context, runs, sink); });
+          [&](const ExportSink &sink) { WriteJsonExport(context, results, sink); });
+    write(options.exportCsv, [&](const ExportSink &sink) { WriteCsvExport(results, sink); });
     write(options.plot, [&](const ExportSink &sink) {
-        sink(RenderPlot(PlotDataOf(context, runs, pooledTimesOf), *PlotFormatOf(*options.plot)));
+        sink(RenderPlot(PlotDataOf(context, results), *PlotFormatOf(*options.plot)));
     });
     write(options.plotTimeline, [&](const ExportSink &sink) {
         sink(RenderTimeline(*timeline, PictureSubtitleOf(context),
@@ -244,7 +242,7 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
     });
 
     if (options.compare && baseline) {
-        const Comparison comparison = Compare(*baseline, TimesOf(runs));
+        const Comparison comparison = Compare(*baseline, TimesOf(results));
         done.comparisonText =
             ComparisonText(comparison, options.compare->string(), decimalSeparator);
         if (options.failIfSlowerPercent) {

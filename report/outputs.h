@@ -107,7 +107,6 @@ struct RunDescription {
     bool perCall = false;
     std::optional<int> deviceIndex;
     std::optional<std::uint64_t> interleaveSeed;
-    std::vector<std::string> runSides;  // as RunContext has them
     std::vector<LibraryUsed> libraries; // none: the library loaded, read now
 };
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
@@ -121,11 +120,9 @@ struct OutputsDone {
 
 // Writes the files asked for, and compares with the baseline (read before
 // the run). Every file is attempted, whatever happened to the others. The
-// plot takes each test's per-call times from `pooledTimesOf`; the timeline
-// picture its calls from `timeline`, which it needs.
+// timeline picture takes its calls from `timeline`, which it needs.
 OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Baseline> &baseline,
-                         const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                         const PooledTimesOf &pooledTimesOf, const TimelineRecorder *timeline,
-                         std::string_view decimalSeparator);
+                         const RunContext &context, const results::Results &results,
+                         const TimelineRecorder *timeline, std::string_view decimalSeparator);
 
 } // namespace report

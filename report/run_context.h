@@ -39,10 +39,6 @@ struct RunContext {
     std::optional<int> deviceIndex; // the chosen index, if not the only device
     // The seed of the runs' shuffled orders, when they were interleaved.
     std::optional<std::uint64_t> interleaveSeed;
-    // With two device libraries run against each other: each run's
-    // library, "A" or "B", in run order; the exports name each test's
-    // results after it ("cbDACDirect1/A"). Empty with one library.
-    std::vector<std::string> runSides;
 };
 
 } // namespace report

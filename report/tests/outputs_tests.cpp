@@ -1,4 +1,5 @@
 #include "report/outputs.h"
+#include "test_support/results_of.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ TEST_F(WriteOutputsTest, WritesEveryFileItCanAndNamesTheOthers) {
     report::OutputOptions options;
     options.exportJson = folder / "missing-folder" / "out.json";
     options.exportCsv = folder / "out.csv";
-    const auto done =
-        report::WriteOutputs(options, std::nullopt, {}, Runs(0.125L), {}, nullptr, ".");
+    const auto done = report::WriteOutputs(options, std::nullopt, {},
+                                           test_support::ResultsOf(Runs(0.125L)), nullptr, ".");
     ASSERT_EQ(done.errors.size(), 1u);
     EXPECT_THAT(done.errors[0], HasSubstr("cannot write '" + options.exportJson->string() + "': "));
     EXPECT_TRUE(fs::is_regular_file(*options.exportCsv));
@@ -46,12 +47,14 @@ TEST_F(WriteOutputsTest, ComparesWithTheBaselineAndNamesTheSlowerTests) {
     options.failIfSlowerPercent = 5;
     const report::Baseline baseline = {{"cbDACDirect1", {100.0}}};
 
-    const auto slower = report::WriteOutputs(options, baseline, {}, Runs(0.125L), {}, nullptr, ",");
+    const auto slower = report::WriteOutputs(options, baseline, {},
+                                             test_support::ResultsOf(Runs(0.125L)), nullptr, ",");
     EXPECT_THAT(slower.comparisonText, HasSubstr("Compared with base.json"));
     EXPECT_EQ(slower.slowerText,
               "slower than the baseline by more than 5%: cbDACDirect1 (+25,00%)");
 
-    const auto within = report::WriteOutputs(options, baseline, {}, Runs(0.104L), {}, nullptr, ",");
+    const auto within = report::WriteOutputs(options, baseline, {},
+                                             test_support::ResultsOf(Runs(0.104L)), nullptr, ",");
     EXPECT_EQ(within.slowerText, "");
 }
 
