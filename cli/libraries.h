@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/options.h"
+#include "cli/outputs.h"
 #include "device/library.h"
-#include "report/outputs.h"
 
 #include <string>
 #include <variant>

@@ -3,13 +3,13 @@
 #include "cli/libraries.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/outputs.h"
 #include "cli/run_order.h"
 #include "cli/summary.h"
 #include "cli/test_listeners.h"
 #include "platform/decimal_separator.h"
 #include "platform/interruption.h"
 #include "platform/terminal.h"
-#include "report/outputs.h"
 #include "report/run_context.h"
 #include "report/stall_finder.h"
 #include "results/results.h"
@@ -86,7 +86,7 @@ struct Prepared {
     std::optional<report::Baseline> baseline;
 };
 std::variant<Prepared, int> Prepare(const cli::Options &options, const cli::Libraries &libraries) {
-    if (const auto problem = report::CheckOutputsSpareInputs(options.outputs, libraries.used)) {
+    if (const auto problem = cli::CheckOutputsSpareInputs(options.outputs, libraries.used)) {
         return UsageError(cli::MessageOf(*problem));
     }
     cli::SayWhatTheLibrariesAre(libraries);
@@ -244,7 +244,7 @@ void FinishOutputs(const cli::Options &options, const std::optional<report::Base
                    const report::RunDescription &description, const results::Results &results,
                    cli::TestListeners &listeners, std::string_view executable,
                    cli::LineStream &lines, Verdict &verdict) {
-    const report::OutputOptions &outputs = options.outputs;
+    const cli::OutputOptions &outputs = options.outputs;
     if (!outputs.Any()) {
         return;
     }
@@ -259,9 +259,9 @@ void FinishOutputs(const cli::Options &options, const std::optional<report::Base
         return;
     }
     const report::RunContext context = report::ContextOfThisRun(description, executable);
-    report::OutputsDone done =
-        report::WriteOutputs(outputs, baseline, context, results, &listeners.Timeline(),
-                             platform::UserDecimalSeparator());
+    cli::OutputsDone done =
+        cli::WriteOutputs(outputs, baseline, {context, results, listeners.Timeline()},
+                          platform::UserDecimalSeparator());
     if (calls) {
         if (auto error = calls->Commit()) {
             done.errors.push_back(std::move(*error));
@@ -300,7 +300,7 @@ int Run(const cli::Options &options, std::string_view executable) {
     // output, the lines make way for it; with files to write, the runs go
     // on when their lines cannot be written.
     cli::TestListeners listeners(options);
-    cli::LineStream lines(report::AnyToStandardOutput(options.outputs) ? stderr : stdout,
+    cli::LineStream lines(cli::AnyToStandardOutput(options.outputs) ? stderr : stdout,
                           options.outputs.AnyFile());
     results::Results results;
     Verdict verdict;

@@ -1,6 +1,4 @@
-#include "report/outputs.h"
-
-#include "device/sim/settings_file.h"
+#include "cli/outputs.h"
 
 #include "platform/quoted.h"
 #include "report/machine.h"
@@ -9,16 +7,34 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
-namespace report {
+namespace cli {
 
 namespace {
 
 namespace fs = std::filesystem;
+using report::AreTheSameFile;
+using report::OutputFile;
+using report::WriteError;
+
+// The contents of each kind written after the runs.
+void WriteJson(const Finished &finished, const fs::path &, const report::ExportSink &sink) {
+    report::WriteJsonExport(finished.context, finished.results, sink);
+}
+void WriteCsv(const Finished &finished, const fs::path &, const report::ExportSink &sink) {
+    report::WriteCsvExport(finished.results, sink);
+}
+void WritePlot(const Finished &finished, const fs::path &file, const report::ExportSink &sink) {
+    sink(report::RenderPlot(report::PlotDataOf(finished.context, finished.results),
+                            *report::PlotFormatOf(file)));
+}
+void WriteTimeline(const Finished &finished, const fs::path &file, const report::ExportSink &sink) {
+    sink(report::RenderTimeline(finished.timeline, report::PictureSubtitleOf(finished.context),
+                                *report::PlotFormatOf(file)));
+}
 
 bool IsStandardOutput(const fs::path &path) {
-    return NamesStandardOutput(path);
+    return report::NamesStandardOutput(path);
 }
 
 // Where writing `path` ends up, as a path without links: its last part's
@@ -27,7 +43,7 @@ fs::path Destination(const fs::path &path) {
     std::error_code error;
     fs::path followed = path;
     try {
-        followed = FollowLinks(path);
+        followed = report::FollowLinks(path);
     } catch (const WriteError &) {
         // a loop: the path itself
     }
@@ -72,12 +88,14 @@ std::optional<std::string> StandardStreamWritingTo(const fs::path &path) {
 
 std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
     using Kind = OutputProblem::Kind;
-    for (const OutputPath output : kOutputFiles) {
+    const std::vector<OutputKind> &kinds = OutputKinds();
+    for (const OutputKind &kind : kinds) {
+        const OutputPath output = kind.path;
         const auto &path = options.*output;
         if (!path || IsStandardOutput(*path)) {
             continue;
         }
-        if (auto problem = ProblemWriting(*path)) {
+        if (auto problem = report::ProblemWriting(*path)) {
             return OutputProblem{Kind::cannotWrite,  output, nullptr, *path, {},
                                  std::move(*problem)};
         }
@@ -86,7 +104,8 @@ std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
                                  std::move(*stream)};
         }
     }
-    for (auto output = std::begin(kOutputFiles); output != std::end(kOutputFiles); ++output) {
+    for (auto kind = kinds.begin(); kind != kinds.end(); ++kind) {
+        const OutputPath *output = &kind->path;
         const auto &path = options.**output;
         if (!path) {
             continue;
@@ -95,7 +114,8 @@ std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
             return OutputProblem{Kind::isTheBaseline, *output, &OutputOptions::compare, *path,
                                  *options.compare,    {}};
         }
-        for (auto other = std::next(output); other != std::end(kOutputFiles); ++other) {
+        for (auto otherKind = std::next(kind); otherKind != kinds.end(); ++otherKind) {
+            const OutputPath *other = &otherKind->path;
             const auto &otherPath = options.**other;
             if (otherPath && NameTheSameFile(*path, *otherPath)) {
                 const bool toStandardOutput =
@@ -113,13 +133,14 @@ std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
 }
 
 bool OutputOptions::AnyFile() const {
-    return std::any_of(std::begin(kOutputFiles), std::end(kOutputFiles),
-                       [&](OutputPath output) { return (this->*output).has_value(); });
+    const std::vector<OutputKind> &kinds = OutputKinds();
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [&](const OutputKind &kind) { return (this->*kind.path).has_value(); });
 }
 
 bool AnyToStandardOutput(const OutputOptions &options) {
-    for (const OutputPath output : kOutputFiles) {
-        const auto &path = options.*output;
+    for (const OutputKind &kind : OutputKinds()) {
+        const auto &path = options.*kind.path;
         if (path && IsStandardOutput(*path)) {
             return true;
         }
@@ -127,32 +148,16 @@ bool AnyToStandardOutput(const OutputOptions &options) {
     return false;
 }
 
-LibraryUsed LibraryAsLoaded(std::string side, const fs::path &file) {
-    LibraryUsed library{std::move(side), IdentityOf(file.lexically_normal()), std::nullopt};
-    const fs::path settingsFile =
-        library.identity.path.parent_path() / korvan_sim::kSettingsFileName;
-    // The simulator leaves a larger file, or anything else, unread.
-    std::error_code error;
-    if (fs::is_regular_file(settingsFile, error) &&
-        fs::file_size(settingsFile, error) <= korvan_sim::kMaxSettingsFileBytes && !error) {
-        library.settingsFile = IdentityOf(settingsFile);
-    }
-    return library;
-}
-
-bool ChangedSinceLoaded(const LibraryUsed &library) {
-    const LibraryIdentity now = IdentityOf(library.identity.path);
-    return now.size != library.identity.size || now.sha256 != library.identity.sha256;
-}
-
-std::optional<OutputProblem> CheckOutputsSpareInputs(const OutputOptions &options,
-                                                     const std::vector<LibraryUsed> &libraries) {
-    for (const OutputPath output : kOutputFiles) {
+std::optional<OutputProblem>
+CheckOutputsSpareInputs(const OutputOptions &options,
+                        const std::vector<report::LibraryUsed> &libraries) {
+    for (const OutputKind &kind : OutputKinds()) {
+        const OutputPath output = kind.path;
         const auto &path = options.*output;
         if (!path || IsStandardOutput(*path)) {
             continue;
         }
-        for (const LibraryUsed &library : libraries) {
+        for (const report::LibraryUsed &library : libraries) {
             const std::string side = library.side.empty() ? "" : " (" + library.side + ")";
             const auto problem = [&](const fs::path &input, std::string what) {
                 return OutputProblem{
@@ -170,58 +175,56 @@ std::optional<OutputProblem> CheckOutputsSpareInputs(const OutputOptions &option
     return std::nullopt;
 }
 
-RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable) {
-    RunContext context;
-    context.date = LocalDateText();
-    context.hostName = HostName();
-    context.executable = std::string(executable);
-    context.cpuCount = std::thread::hardware_concurrency();
-#ifdef NDEBUG
-    context.buildType = "release";
-#else
-    context.buildType = "debug";
-#endif
-    std::vector<LibraryUsed> libraries = run.libraries;
-    if (libraries.empty()) {
-        if (const auto loaded = LoadedDeviceLibrary()) {
-            libraries.push_back(LibraryAsLoaded("", *loaded));
-        }
-    }
-    bool simulator = false;
-    for (LibraryUsed &library : libraries) {
-        simulator =
-            simulator || library.settingsFile || IsShippedDeviceLibrary(library.identity.path);
-        context.deviceLibraries.push_back(
-            {library.side, std::move(library.identity), std::move(library.settingsFile)});
-    }
-    context.deviceLibrary =
-        libraries.empty() ? "" : context.deviceLibraries.front().identity.path.string();
-    if (simulator) {
-        context.simulatorSettings = EnvironmentWithPrefix("KORVAN_SIM_");
-    }
-    context.settings = run.settings;
-    context.repeat = run.repeat;
-    context.warmup = run.warmup;
-    context.perCall = run.perCall;
-    context.deviceIndex = run.deviceIndex;
-    context.interleaveSeed = run.interleaveSeed;
-    return context;
+const std::vector<OutputKind> &OutputKinds() {
+    static const std::vector<OutputKind> kinds = {
+        {.option = "--export-json",
+         .help = "the results in Google Benchmark's JSON layout\n"
+                 "(times in microseconds; with --repeat 2 or more, also\n"
+                 "mean, median, stddev and cv per test)",
+         .path = &OutputOptions::exportJson,
+         .write = WriteJson},
+        {.option = "--export-csv",
+         .help = "one row per test per run, with a header row",
+         .path = &OutputOptions::exportCsv,
+         .write = WriteCsv},
+        {.option = "--plot",
+         .help = "a picture of each test's per-call times (with\n"
+                 "--per-call) or per-run averages, .svg or .png",
+         .path = &OutputOptions::plot,
+         .picture = true,
+         .write = WritePlot},
+        {.option = "--plot-timeline",
+         .help = "with --per-call: a picture of every call against\n"
+                 "time, per test; .svg or .png",
+         .path = &OutputOptions::plotTimeline,
+         .picture = true,
+         .write = WriteTimeline},
+        {.option = "--export-calls",
+         .help = "with --per-call: every timed pass as a CSV row\n"
+                 "\"run,test,pass,start_us,duration_us\": when it\n"
+                 "started (0: the first test's loop) and how long it\n"
+                 "took, in microseconds; written as the tests finish,\n"
+                 "about 50 bytes per pass (45 MB a run of --all\n"
+                 "--loops 65535)",
+         .path = &OutputOptions::exportCalls},
+    };
+    return kinds;
 }
 
-OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Baseline> &baseline,
-                         const RunContext &context, const results::Results &results,
-                         const TimelineRecorder *timeline, std::string_view decimalSeparator) {
+OutputsDone WriteOutputs(const OutputOptions &options,
+                         const std::optional<report::Baseline> &baseline, const Finished &finished,
+                         std::string_view decimalSeparator) {
     OutputsDone done;
-    // Each file is handed its contents piece by piece as they are made
-    // (`writeContents` calls its sink), so an export as large as the runs
-    // is never held whole.
-    const auto write = [&](const std::optional<fs::path> &path, auto writeContents) {
-        if (!path) {
-            return;
+    // Each file is handed its contents piece by piece as they are made, so
+    // an export as large as the runs is never held whole.
+    for (const OutputKind &kind : OutputKinds()) {
+        const std::optional<fs::path> &path = options.*kind.path;
+        if (!path || kind.write == nullptr) {
+            continue;
         }
         try {
             OutputFile file(*path); // "-": standard output
-            writeContents([&](std::string_view piece) { file.Write(piece); });
+            kind.write(finished, *path, [&](std::string_view piece) { file.Write(piece); });
             file.Commit();
         } catch (const WriteError &error) {
             done.errors.push_back(error.what());
@@ -229,28 +232,18 @@ OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Basel
             done.errors.push_back("cannot write " + platform::Quoted(path->string()) + ": " +
                                   error.what());
         }
-    };
-    write(options.exportJson,
-          [&](const ExportSink &sink) { WriteJsonExport(context, results, sink); });
-    write(options.exportCsv, [&](const ExportSink &sink) { WriteCsvExport(results, sink); });
-    write(options.plot, [&](const ExportSink &sink) {
-        sink(RenderPlot(PlotDataOf(context, results), *PlotFormatOf(*options.plot)));
-    });
-    write(options.plotTimeline, [&](const ExportSink &sink) {
-        sink(RenderTimeline(*timeline, PictureSubtitleOf(context),
-                            *PlotFormatOf(*options.plotTimeline)));
-    });
-
+    }
     if (options.compare && baseline) {
-        const Comparison comparison = Compare(*baseline, TimesOf(results));
+        const report::Comparison comparison =
+            report::Compare(*baseline, report::TimesOf(finished.results));
         done.comparisonText =
-            ComparisonText(comparison, options.compare->string(), decimalSeparator);
+            report::ComparisonText(comparison, options.compare->string(), decimalSeparator);
         if (options.failIfSlowerPercent) {
-            done.slowerText = SlowerText(comparison, *options.failIfSlowerPercent, "the baseline",
-                                         decimalSeparator);
+            done.slowerText = report::SlowerText(comparison, *options.failIfSlowerPercent,
+                                                 "the baseline", decimalSeparator);
         }
     }
     return done;
 }
 
-} // namespace report
+} // namespace cli
