@@ -47,20 +47,21 @@ struct Entry {
 
 // A test's figures as an export writes them: times in microseconds.
 struct EntryFigures {
-    double realTime;
-    std::optional<double> cpuTime;
-    std::optional<speedtest::PassSpread> perCall;
+    double realTimeUs;
+    std::optional<double> cpuTimeUs;
+    // Each of speedtest::kPerCallFigures, with per-call timing.
+    std::vector<double> perCallUs;
 };
 
 EntryFigures FiguresOf(const results::TestRun &test) {
-    EntryFigures figures{static_cast<double>(test.averageMs * 1000.0L), std::nullopt, std::nullopt};
+    EntryFigures figures{static_cast<double>(test.averageMs * 1000.0L), std::nullopt, {}};
     if (test.cpuMsPerPass) {
-        figures.cpuTime = *test.cpuMsPerPass * kMicrosecondsPerMs;
+        figures.cpuTimeUs = *test.cpuMsPerPass * kMicrosecondsPerMs;
     }
     if (const auto &perCall = test.perCall) {
-        figures.perCall = speedtest::PassSpread{
-            perCall->minMs * kMicrosecondsPerMs, perCall->medianMs * kMicrosecondsPerMs,
-            perCall->p99Ms * kMicrosecondsPerMs, perCall->maxMs * kMicrosecondsPerMs};
+        for (const speedtest::PerCallFigure &figure : speedtest::kPerCallFigures) {
+            figures.perCallUs.push_back(*perCall.*figure.ms * kMicrosecondsPerMs);
+        }
     }
     return figures;
 }
@@ -141,17 +142,14 @@ Json IterationJson(const Entry &entry) {
     json["repetition_index"] = entry.repetitionIndex;
     json["threads"] = 1;
     json["iterations"] = test.loopCount;
-    json["real_time"] = figures.realTime;
-    if (figures.cpuTime) {
-        json["cpu_time"] = *figures.cpuTime;
+    json["real_time"] = figures.realTimeUs;
+    if (figures.cpuTimeUs) {
+        json["cpu_time"] = *figures.cpuTimeUs;
     }
     json["time_unit"] = "us";
     json["errors"] = test.errors;
-    if (figures.perCall) {
-        json["min"] = figures.perCall->minMs;
-        json["median"] = figures.perCall->medianMs;
-        json["p99"] = figures.perCall->p99Ms;
-        json["max"] = figures.perCall->maxMs;
+    for (std::size_t i = 0; i < figures.perCallUs.size(); ++i) {
+        json[std::string(speedtest::kPerCallFigures[i].name)] = figures.perCallUs[i];
     }
     return json;
 }
@@ -176,9 +174,9 @@ std::vector<Json> AggregatesJson(const results::TestResults &test) {
     std::vector<double> cpuTimes; // of the runs that had processor time
     for (const results::TestRun &run : test.runs) {
         const EntryFigures figures = FiguresOf(run);
-        realTimes.push_back(figures.realTime);
-        if (figures.cpuTime) {
-            cpuTimes.push_back(*figures.cpuTime);
+        realTimes.push_back(figures.realTimeUs);
+        if (figures.cpuTimeUs) {
+            cpuTimes.push_back(*figures.cpuTimeUs);
         }
     }
     const std::string name = test.Name();
@@ -407,7 +405,11 @@ void WriteCsvExport(const results::Results &results, const ExportSink &sink) {
     constexpr std::string_view kLineEnd = "\r\n";
     PieceBuffer out(sink);
     out.Add("name,run_name,run_type,repetitions,repetition_index,iterations,real_time,"
-            "cpu_time,time_unit,errors,min,median,p99,max");
+            "cpu_time,time_unit,errors");
+    for (const speedtest::PerCallFigure &figure : speedtest::kPerCallFigures) {
+        out.Add(",");
+        out.Add(figure.name);
+    }
     out.Add(kLineEnd);
     ForEachEntry(results, [&](const Entry &entry) {
         const results::TestRun &test = *entry.run;
@@ -419,18 +421,15 @@ void WriteCsvExport(const results::Results &results, const ExportSink &sink) {
                                            IntegerText(entry.Repetitions()),
                                            IntegerText(entry.repetitionIndex),
                                            IntegerText(test.loopCount),
-                                           NumberText(figures.realTime),
-                                           figures.cpuTime ? NumberText(*figures.cpuTime) : "",
+                                           NumberText(figures.realTimeUs),
+                                           figures.cpuTimeUs ? NumberText(*figures.cpuTimeUs) : "",
                                            "us",
                                            IntegerText(test.errors)};
-        for (const double value :
-             figures.perCall
-                 ? std::vector<double>{figures.perCall->minMs, figures.perCall->medianMs,
-                                       figures.perCall->p99Ms, figures.perCall->maxMs}
-                 : std::vector<double>{}) {
-            fields.push_back(NumberText(value));
+        // Empty per-call fields without per-call timing: every row as wide
+        // as the header.
+        for (std::size_t i = 0; i < std::size(speedtest::kPerCallFigures); ++i) {
+            fields.push_back(i < figures.perCallUs.size() ? NumberText(figures.perCallUs[i]) : "");
         }
-        fields.resize(14);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) {
                 out.Add(",");
