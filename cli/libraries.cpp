@@ -2,10 +2,10 @@
 
 #include "cli/output.h"
 #include "cli/run_order.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 #include "platform/quoted.h"
 #include "report/machine.h"
-#include "report/write_file.h"
 
 #include <filesystem>
 #include <utility>
@@ -67,7 +67,8 @@ void SayWhatTheLibrariesAre(const Libraries &libraries) {
     // B that is A's own file (a link; a copy by another name is not) is
     // loaded once: the runs would compare the library with itself.
     const std::vector<report::LibraryUsed> &used = libraries.used;
-    if (used.size() == 2 && report::AreTheSameFile(used[0].identity.path, used[1].identity.path)) {
+    if (used.size() == 2 &&
+        platform::AreTheSameFile(used[0].identity.path, used[1].identity.path)) {
         Say("--against " + platform::Quoted(platform::PathText(used[1].identity.path)) +
             " is the same file as the library A: the runs compare it with itself");
     }

@@ -1,10 +1,10 @@
 #include "cli/options.h"
 
 #include "cli/run_order.h"
+#include "platform/output_file.h"
 #include "platform/quoted.h"
 #include "report/plot.h"
 #include "report/setting_words.h"
-#include "report/write_file.h"
 #include "speedtest/catalogue.h"
 #include "speedtest/loop_count.h"
 
@@ -172,7 +172,7 @@ bool IsOnlyAnExtension(const std::filesystem::path &path) {
 // A picture's file: its format comes from its name.
 std::optional<UsageError> PictureProblem(std::string_view name, const std::filesystem::path &path) {
     const std::string plot(name);
-    if (path == report::kStandardOutputName) {
+    if (path == platform::kStandardOutputName) {
         return UsageError{plot + " cannot go to standard output: the picture's format comes from "
                                  "the file name's ending (.svg or .png)"};
     }
@@ -410,7 +410,7 @@ std::string MessageOf(const OutputProblem &problem) {
         return file + " " + problem.reason;
     case Kind::standardStream:
         return file + " is where " + problem.reason + " goes; give " +
-               Quoted(report::kStandardOutputName) + " to write it to standard output instead";
+               Quoted(platform::kStandardOutputName) + " to write it to standard output instead";
     case Kind::isTheBaseline:
         return file + " is the " + NameOf(problem.other) + " baseline " +
                Quoted(problem.otherPath.string()) + ": the run would replace what it compares with";
@@ -420,7 +420,7 @@ std::string MessageOf(const OutputProblem &problem) {
                "that the run reads: the run would replace it";
     case Kind::bothStandardOutput:
         return name + " and " + NameOf(problem.other) + " both go to standard output (" +
-               Quoted(report::kStandardOutputName) + "); only one output can";
+               Quoted(platform::kStandardOutputName) + "); only one output can";
     case Kind::sameFile:
         return name + " and " + NameOf(problem.other) + " name the same file " +
                Quoted(problem.path.string()) +

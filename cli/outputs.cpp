@@ -1,9 +1,9 @@
 #include "cli/outputs.h"
 
+#include "platform/output_file.h"
 #include "platform/quoted.h"
 #include "report/machine.h"
 #include "report/plot.h"
-#include "report/write_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +13,9 @@ namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
-using report::AreTheSameFile;
-using report::OutputFile;
-using report::WriteError;
+using platform::AreTheSameFile;
+using platform::OutputFile;
+using platform::WriteError;
 
 // The contents of each kind written after the runs.
 void WriteJson(const Finished &finished, const fs::path &, const report::ExportSink &sink) {
@@ -34,7 +34,7 @@ void WriteTimeline(const Finished &finished, const fs::path &file, const report:
 }
 
 bool IsStandardOutput(const fs::path &path) {
-    return report::NamesStandardOutput(path);
+    return platform::NamesStandardOutput(path);
 }
 
 // Where writing `path` ends up, as a path without links: its last part's
@@ -43,7 +43,7 @@ fs::path Destination(const fs::path &path) {
     std::error_code error;
     fs::path followed = path;
     try {
-        followed = report::FollowLinks(path);
+        followed = platform::FollowLinks(path);
     } catch (const WriteError &) {
         // a loop: the path itself
     }
@@ -95,7 +95,7 @@ std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
         if (!path || IsStandardOutput(*path)) {
             continue;
         }
-        if (auto problem = report::ProblemWriting(*path)) {
+        if (auto problem = platform::ProblemWriting(*path)) {
             return OutputProblem{Kind::cannotWrite,  output, nullptr, *path, {},
                                  std::move(*problem)};
         }

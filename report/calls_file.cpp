@@ -49,7 +49,7 @@ CallsFile::CallsFile(const std::filesystem::path &path, CallsColumns columns,
     : columns_(columns), pieceBytes_(pieceBytes) {
     try {
         file_.emplace(path);
-    } catch (const WriteError &error) {
+    } catch (const platform::WriteError &error) {
         failure_ = error.what();
         return;
     }
@@ -78,7 +78,7 @@ void CallsFile::WritePiece() {
     if (file_ && !piece_.empty()) {
         try {
             file_->Write(piece_);
-        } catch (const WriteError &error) {
+        } catch (const platform::WriteError &error) {
             failure_ = error.what();
             file_.reset();
         }
@@ -91,7 +91,7 @@ std::optional<std::string> CallsFile::Commit() {
     if (file_) {
         try {
             file_->Commit();
-        } catch (const WriteError &error) {
+        } catch (const platform::WriteError &error) {
             failure_ = error.what();
         }
         file_.reset();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/output_file.h"
 #include "report/pass_timeline.h"
-#include "report/write_file.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -66,7 +66,7 @@ public:
 private:
     void WritePiece();
 
-    std::optional<OutputFile> file_; // none once abandoned or failed
+    std::optional<platform::OutputFile> file_; // none once abandoned or failed
     std::string piece_;
     CallsColumns columns_;
     std::size_t pieceBytes_;

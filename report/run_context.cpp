@@ -1,6 +1,6 @@
 #include "report/run_context.h"
 
-#include "device/sim/settings_file.h"
+#include "device/simulator_settings_file.h"
 #include "report/machine.h"
 
 #include <thread>

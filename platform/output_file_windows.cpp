@@ -1,4 +1,4 @@
-#include "report/write_file.h"
+#include "platform/output_file.h"
 
 #include "platform/interruption.h"
 #include "platform/quoted.h"
@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace report {
+namespace platform {
 
 namespace {
 
@@ -265,4 +265,4 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
     return std::nullopt;
 }
 
-} // namespace report
+} // namespace platform

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-// Writing the runner's files. One file per platform implements this.
-namespace report {
+// Writing an output file safely: whole or not at all, its old contents
+// kept until the new are on disk. One file per platform implements this.
+namespace platform {
 
 // A file that could not be written; the text gives its path and the
 // system's reason.
@@ -105,4 +106,4 @@ void WriteOutputFile(const std::filesystem::path &path, std::string_view content
 // translation). Throws WriteError naming standard output.
 void WriteToStandardOutput(std::string_view contents);
 
-} // namespace report
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "report/write_file.h"
+#include "platform/output_file.h"
 
 #include "platform/interruption.h"
 #include "platform/quoted.h"
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace report {
+namespace platform {
 
 namespace {
 
@@ -341,4 +341,4 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
     return ProblemOfFolder(FolderOf(FollowLinks(path)), "is writable but cannot be replaced");
 }
 
-} // namespace report
+} // namespace platform
