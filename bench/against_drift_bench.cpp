@@ -14,8 +14,8 @@
 #include "cli/run_order.h"
 #include "cli/summary.h"
 #include "device/library.h"
-#include "report/statistics.h"
 #include "speedtest/run.h"
+#include "statistics/statistics.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +121,8 @@ int main(int argc, char **argv) {
         }
         std::printf("\nMedian over the rounds: sequential %+.2f%% (p %.4f), alternated %+.2f%% "
                     "(p %.4f)\n",
-                    report::Median(changes[0]), report::Median(pValues[0]),
-                    report::Median(changes[1]), report::Median(pValues[1]));
+                    statistics::Median(changes[0]), statistics::Median(pValues[0]),
+                    statistics::Median(changes[1]), statistics::Median(pValues[1]));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         fs::remove_all(scratch);

@@ -1,9 +1,9 @@
 #include "cli/summary.h"
 
 #include "platform/terminal.h"
-#include "report/statistics.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
+#include "statistics/statistics.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ std::vector<std::string> SummaryLines(const results::Results &results) {
         const std::vector<long double> averagesMs = test.AveragesMs();
         const auto [lowest, highest] = std::minmax_element(averagesMs.begin(), averagesMs.end());
         lines.push_back(std::string(speedtest::SpeedTestName(test.id)) + ": median " +
-                        Ms(report::Median(averagesMs)) + " [min " + Ms(*lowest) + ", max " +
+                        Ms(statistics::Median(averagesMs)) + " [min " + Ms(*lowest) + ", max " +
                         Ms(*highest) + "], errors " + std::to_string(test.Errors()));
         if (test.pooledPasses.Count() > 0) {
             lines.push_back(speedtest::PerCallLine(test.pooledPasses.Spread()));

@@ -2,10 +2,10 @@
 
 #include "platform/quoted.h"
 #include "platform/terminal.h"
-#include "report/mann_whitney.h"
-#include "report/statistics.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
+#include "statistics/mann_whitney.h"
+#include "statistics/statistics.h"
 
 #include <nlohmann/json.hpp>
 
@@ -573,13 +573,13 @@ Comparison Compare(const Baseline &baseline, const Baseline &now) {
         const std::vector<double> &beforeUs = before->second->realTimesUs;
         TestComparison row;
         row.name = test.name;
-        row.baselineUs = Median(beforeUs);
-        row.nowUs = Median(test.realTimesUs);
+        row.baselineUs = statistics::Median(beforeUs);
+        row.nowUs = statistics::Median(test.realTimesUs);
         row.changePercent = ChangePercent(row.baselineUs, row.nowUs);
         row.baselineRuns = beforeUs.size();
         row.nowRuns = test.realTimesUs.size();
         if (row.baselineRuns >= 2 && row.nowRuns >= 2) {
-            row.pValue = MannWhitneyPValue(beforeUs, test.realTimesUs);
+            row.pValue = statistics::MannWhitneyPValue(beforeUs, test.realTimesUs);
         }
         row.decidedOnChangeAlone =
             !row.pValue || !SignificanceReachable(row.baselineRuns, row.nowRuns);
@@ -603,7 +603,7 @@ bool SignificanceReachable(std::size_t baselineRuns, std::size_t nowRuns) {
     std::vector<double> after(nowRuns);
     std::iota(before.begin(), before.end(), 0.0);
     std::iota(after.begin(), after.end(), static_cast<double>(baselineRuns));
-    return MannWhitneyPValue(before, after) < kSignificanceLevel;
+    return statistics::MannWhitneyPValue(before, after) < kSignificanceLevel;
 }
 
 std::vector<const TestComparison *> SlowerThan(const Comparison &comparison, double percent) {

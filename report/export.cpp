@@ -2,8 +2,8 @@
 
 #include "platform/paths.h"
 #include "report/setting_words.h"
-#include "report/statistics.h"
 #include "speedtest/catalogue.h"
+#include "statistics/statistics.h"
 
 #include <nlohmann/json.hpp>
 
@@ -161,10 +161,10 @@ struct Aggregate {
 };
 
 constexpr Aggregate kAggregates[] = {
-    {"mean", "time", Mean},
-    {"median", "time", Median<double>},
-    {"stddev", "time", StandardDeviation},
-    {"cv", "percentage", CoefficientOfVariation},
+    {"mean", "time", statistics::Mean},
+    {"median", "time", statistics::Median<double>},
+    {"stddev", "time", statistics::StandardDeviation},
+    {"cv", "percentage", statistics::CoefficientOfVariation},
 };
 
 // The aggregates of one test over its runs, as Google Benchmark writes

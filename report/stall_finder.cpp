@@ -1,7 +1,7 @@
 #include "report/stall_finder.h"
 
-#include "report/statistics.h"
 #include "speedtest/catalogue.h"
+#include "statistics/statistics.h"
 
 #include <algorithm>
 #include <cassert>
@@ -84,7 +84,7 @@ std::optional<Period> PeriodOf(std::span<const double> startsMs,
     }
     // Start times rise within a loop, each spell lasting a while, so every
     // interval, and the median, is above 0.
-    const double periodMs = Refined(intervalsMs, Median(intervalsMs));
+    const double periodMs = Refined(intervalsMs, statistics::Median(intervalsMs));
     const auto onPeriod = static_cast<std::size_t>(
         std::count_if(intervalsMs.begin(), intervalsMs.end(),
                       [&](double intervalMs) { return MultipleOf(intervalMs, periodMs) > 0; }));
