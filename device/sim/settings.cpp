@@ -4,7 +4,6 @@
 #include "platform/paths.h"
 #include "platform/terminal.h"
 
-#include <array>
 #include <cerrno>
 #include <fstream>
 #include <limits>
@@ -105,7 +104,8 @@ struct Variable {
     const char *defaultUsed;
 };
 
-constexpr std::array<Variable, 6> kVariables{{
+// Its size follows from its rows.
+constexpr Variable kVariables[] = {
     {"KORVAN_SIM_DEVICES",
      [](std::string_view text, Settings &settings, std::string &) {
          const auto devices = ParseDevices(text);
@@ -175,7 +175,7 @@ constexpr std::array<Variable, 6> kVariables{{
          return trace.has_value();
      },
      [] { return std::string("1 (trace every call) or 0 (no trace)"); }, "0, no trace"},
-}};
+};
 
 std::string AllVariableNames() {
     std::string names;
