@@ -29,7 +29,7 @@ std::string SideText(const report::LibraryUsed &library) {
 
 } // namespace
 
-std::variant<Libraries, std::string> LoadLibraries(const Options &options) {
+platform::Expected<Libraries> LoadLibraries(const Options &options) {
     std::vector<std::string> files = {options.library ? LibraryPath(*options.library)
                                                       : std::string(device::kLibraryFile)};
     if (options.against) {
@@ -39,7 +39,7 @@ std::variant<Libraries, std::string> LoadLibraries(const Options &options) {
     for (const std::string &file : files) {
         auto opened = device::OpenDeviceLibrary(file);
         if (auto *problem = std::get_if<std::string>(&opened)) {
-            return std::move(*problem);
+            return platform::Problem{std::move(*problem)};
         }
         libraries.loaded.push_back(std::get<device::DeviceLibrary>(std::move(opened)));
     }

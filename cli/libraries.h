@@ -3,9 +3,9 @@
 #include "cli/options.h"
 #include "cli/outputs.h"
 #include "device/library.h"
+#include "platform/expected.h"
 
 #include <string>
-#include <variant>
 #include <vector>
 
 // The device libraries of the runs: the one searched for or named by
@@ -22,7 +22,7 @@ struct Libraries {
 // Loads and checks every library before anything is written, so that a
 // missing or incompatible one never ends a run half-way, and makes A the
 // one in use. The problem is the loader's text for the user.
-std::variant<Libraries, std::string> LoadLibraries(const Options &options);
+platform::Expected<Libraries> LoadLibraries(const Options &options);
 
 // What standard error says of the libraries before the runs: each that is
 // not the one installed with the program, and B that is A's own file.

@@ -280,11 +280,11 @@ void FinishOutputs(const cli::Options &options, const std::optional<report::Base
 
 int Run(const cli::Options &options, std::string_view executable) {
     // The libraries, loaded and checked before anything is written.
-    auto loaded = cli::LoadLibraries(options);
-    if (const auto *problem = std::get_if<std::string>(&loaded)) {
-        return LibraryProblem(*problem);
+    const platform::Expected<cli::Libraries> loaded = cli::LoadLibraries(options);
+    if (!loaded) {
+        return LibraryProblem(loaded.Error().text);
     }
-    const cli::Libraries &libraries = std::get<cli::Libraries>(loaded);
+    const cli::Libraries &libraries = *loaded;
     // The settings, the baseline and the outputs, checked before the runs.
     auto ready = Prepare(options, libraries);
     if (const int *status = std::get_if<int>(&ready)) {
