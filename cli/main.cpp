@@ -163,7 +163,7 @@ RunsEnd RunAll(const std::vector<cli::PlannedRun> &plan, const cli::Libraries &l
             sink.ClearProgress();
             const std::optional<std::string> earlyEnd =
                 cli::EarlyEndLine(result, run.number, plan.size());
-            results.Add(std::move(result), std::string(side));
+            results.Add(result, std::string(side));
             if (earlyEnd) {
                 Say(*earlyEnd);
                 return RunsEnd::endedEarly;

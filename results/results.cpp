@@ -29,7 +29,7 @@ std::vector<long double> TestResults::AveragesMs() const {
     return averages;
 }
 
-void Results::Add(speedtest::RunResult run, std::string side) {
+void Results::Add(const speedtest::RunResult &run, std::string side) {
     RunRecord record{run.end, run.stop, std::move(side), {}};
     // Every test of the run placed first, so that the places taken below
     // stay where they are.

@@ -58,9 +58,9 @@ struct RunRecord {
 class Results {
 public:
     // Takes a run as it finished, on the library of `side`: its figures are
-    // kept, its passes pooled and let go, so memory grows with the runs by
-    // a few numbers a test.
-    void Add(speedtest::RunResult run, std::string side = {});
+    // kept and its passes pooled, so that the run, passes and all, can be
+    // let go; memory grows with the runs by a few numbers a test.
+    void Add(const speedtest::RunResult &run, std::string side = {});
 
     // In catalogue order, each test's side A before its side B.
     const std::vector<TestResults> &Tests() const { return tests_; }
