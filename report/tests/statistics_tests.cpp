@@ -66,16 +66,17 @@ TEST(StatisticsTest, PercentilesByNearestRank) {
     for (int i = 100; i >= 1; --i) {
         hundred.push_back(i);
     }
-    const double qs[] = {0.0, 0.01, 0.5, 0.505, 0.99, 1.0, 1.5, -1.0};
-    EXPECT_THAT(report::Percentiles(hundred, qs), ElementsAre(1, 1, 50, 51, 99, 100, 100, 1));
-    const double middle[] = {0.5};
+    const speedtest::Quantile qs[] = {{0, 1},    {1, 100},   {1, 2}, {101, 200},
+                                      {99, 100}, {100, 100}, {3, 2}};
+    EXPECT_THAT(report::Percentiles(hundred, qs), ElementsAre(1, 1, 50, 51, 99, 100, 100));
+    const speedtest::Quantile middle[] = {{1, 2}};
     EXPECT_THAT(report::Percentiles({4, 1, 3, 2}, middle), ElementsAre(2))
         << "nearest rank, not the mean of the two middle values";
 }
 
 TEST(StatisticsTest, NoValuesIsAnError) {
     const std::vector<double> none;
-    const double q[] = {0.5};
+    const speedtest::Quantile q[] = {{1, 2}};
     EXPECT_THROW(report::Mean(none), std::invalid_argument);
     EXPECT_THROW(report::Median(none), std::invalid_argument);
     EXPECT_THROW(report::Median(std::vector<long double>{}), std::invalid_argument);
