@@ -122,30 +122,39 @@ TEST_P(EscapedForTerminal, ShowsControlsAsEscapes) {
     EXPECT_EQ(platform::EscapedForTerminal(GetParam().text), GetParam().escaped);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EscapedForTerminal,
-    testing::Values(EscapeCase{"PlainText", "abc 12", "abc 12"},
-                    // An escape sequence that would set the window title.
-                    EscapeCase{"TitleSequence", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
-                    // Carriage return hides what came before; newline forges a log line.
-                    EscapeCase{"LineControls", "a\rb\nc\td", "a\\rb\\nc\\td"},
-                    // A NUL in the middle is shown, not taken as the end.
-                    EscapeCase{"Nul", std::string("a\0b", 3), "a\\0b"},
-                    // The escape character itself is escaped, so an escape is never ambiguous.
-                    EscapeCase{"Backslash", "a\\x1b", "a\\\\x1b"},
-                    EscapeCase{"Delete", "a\x7f", "a\\x7f"},
-                    // U+009B is a one-character CSI on terminals that take C1 controls.
-                    EscapeCase{"C1Control",
-                               "a\xc2\x9b"
-                               "2J",
-                               "a\\xc2\\x9b2J"},
-                    EscapeCase{"Utf8Letters", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac",
-                               "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
-                    // A lone lead byte at the end is kept: nothing follows it to act on.
-                    EscapeCase{"TruncatedLeadByte", "a\xc2", "a\xc2"}),
-    [](const testing::TestParamInfo<EscapeCase> &caseInfo) {
-        return std::string(caseInfo.param.name);
-    });
+const EscapeCase kEscapeCases[] = {
+    {"PlainText", "abc 12", "abc 12"},
+    // An escape sequence that would set the window title.
+    {"TitleSequence", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+    // Carriage return hides what came before; newline forges a log line.
+    {"LineControls", "a\rb\nc\td", "a\\rb\\nc\\td"},
+    // A NUL in the middle is shown, not taken as the end.
+    {"Nul", std::string("a\0b", 3), "a\\0b"},
+#if defined(_WIN32)
+    // The path separator is shown as typed: one backslash.
+    {"WindowsPath", "C:\\Program Files\\lab\\korvan.dll", "C:\\Program Files\\lab\\korvan.dll"},
+    // A newline after one is still escaped.
+    {"BackslashBeforeNewline", "a\\\nb", "a\\\\nb"},
+#else
+    // The escape character itself is escaped, so an escape is never ambiguous.
+    {"Backslash", "a\\x1b", "a\\\\x1b"},
+    {"BackslashBeforeNewline", "a\\\nb", "a\\\\\\nb"},
+#endif
+    {"Delete", "a\x7f", "a\\x7f"},
+    // U+009B is a one-character CSI on terminals that take C1 controls.
+    {"C1Control",
+     "a\xc2\x9b"
+     "2J",
+     "a\\xc2\\x9b2J"},
+    {"Utf8Letters", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
+    // A lone lead byte at the end is kept: nothing follows it to act on.
+    {"TruncatedLeadByte", "a\xc2", "a\xc2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscapedForTerminal, testing::ValuesIn(kEscapeCases),
+                         [](const testing::TestParamInfo<EscapeCase> &caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 TEST(ProgramFile, IsThisProgramsOwnFile) {
     const std::filesystem::path file = platform::ProgramFile();
