@@ -16,6 +16,7 @@
 #include "test_support/scoped_environment.h"
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -53,20 +54,34 @@ TEST(Counter, MeasuresTheSameTimeAsTheSteadyClock) {
 }
 
 // Processor time grows while the process computes, at most as fast as the
-// wall clock (one thread), and not while it sleeps.
+// wall clock (one thread), and not while it sleeps. Some systems count it
+// in steps (Wine: 10 ms), so a reading can be up to one step ahead of the
+// wall clock's interval: the bound allows the smallest step seen. The loop
+// computes for at least three steps, so that a clock running even twice
+// too fast still shows more processor time than wall time.
 TEST(ProcessCpuTime, CountsComputingNotSleeping) {
     using namespace std::chrono_literals;
     const auto wallStart = std::chrono::steady_clock::now();
     const auto cpuStart = platform::ProcessCpuTime();
+    auto previous = cpuStart;
+    auto smallestStep = std::chrono::nanoseconds::max();
+    int steps = 0;
     volatile unsigned spin = 0;
-    while (platform::ProcessCpuTime() - cpuStart < 20ms &&
+    while ((previous - cpuStart < 20ms || steps < 3) &&
            std::chrono::steady_clock::now() - wallStart < 5s) {
         spin = spin + 1;
+        const auto reading = platform::ProcessCpuTime();
+        if (reading != previous) {
+            smallestStep = std::min(smallestStep, reading - previous);
+            ++steps;
+            previous = reading;
+        }
     }
-    const auto computed = platform::ProcessCpuTime() - cpuStart;
+    const auto computed = previous - cpuStart;
     const auto wall = std::chrono::steady_clock::now() - wallStart;
+    ASSERT_GE(steps, 3) << "processor time hardly moved in 5 s of computing";
     EXPECT_GE(computed, 20ms);
-    EXPECT_LE(computed, wall + 1ms);
+    EXPECT_LE(computed, wall + smallestStep + 1ms) << "steps of " << smallestStep.count() << " ns";
 
     const auto beforeSleep = platform::ProcessCpuTime();
     std::this_thread::sleep_for(50ms);
