@@ -29,7 +29,7 @@ touch "$template/stale" "$scratch/null-display/locale-C/stale"
 LC_ALL=C "$wine_run" "$scratch" --prepare "$bits"
 [[ ! -e $template/stale && ! -e $scratch/null-display/locale-C/stale ]] ||
     { echo "FAILED: the stale prefix and its copy were kept"; exit 1; }
-[[ -f $template/ostrel-template && -d $template/drive_c/windows/system32 ]] ||
+[[ -f $template/wine-run-template && -d $template/drive_c/windows/system32 ]] ||
     { echo "FAILED: no prefix was made in its place"; exit 1; }
 if [[ -x /usr/lib/wine/wine && ! -d $template/drive_c/windows/syswow64 ]]; then
     echo "FAILED: 32-bit Wine is installed, yet the new prefix has no syswow64"
