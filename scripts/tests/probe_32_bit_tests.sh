@@ -7,6 +7,8 @@
 set -euo pipefail
 
 probe=$1
+# The probe's own program, whatever the environment says.
+unset OSTREL_PROBE_32_BIT_PROGRAM
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
