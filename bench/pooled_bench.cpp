@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,9 +131,9 @@ int Precision(unsigned runs) {
     }
     const speedtest::PassSpread exact = speedtest::ExactSpread(all);
     const speedtest::PassSpread fromPool = pooled.Spread();
-    std::vector<double> quantiles;
-    for (int permille = 1; permille <= 999; ++permille) {
-        quantiles.push_back(permille / 1000.0);
+    std::vector<speedtest::Quantile> quantiles;
+    for (std::uint32_t permille = 1; permille <= 999; ++permille) {
+        quantiles.push_back({permille, 1000});
     }
     const std::vector<double> exactAtQuantiles = statistics::Percentiles(all, quantiles);
     double worstQuantile = 0;

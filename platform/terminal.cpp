@@ -7,6 +7,17 @@ namespace platform {
 
 namespace {
 
+// Whether a backslash is written doubled. On Windows it is the path
+// separator, and a user reads C:\Program Files\... as they typed it; a
+// backslash can neither drive a terminal nor forge a line, so it is left
+// alone there. Elsewhere a path holds one only rarely, and doubling it keeps
+// every escape unambiguous: a "\n" shown is always an escaped newline.
+#if defined(_WIN32)
+constexpr bool kDoublesBackslash = false;
+#else
+constexpr bool kDoublesBackslash = true;
+#endif
+
 void AppendHexEscape(std::string &out, unsigned value) {
     static constexpr std::array<char, 16> kDigits{'0', '1', '2', '3', '4', '5', '6', '7',
                                                   '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
@@ -24,7 +35,7 @@ std::string EscapedForTerminal(std::string_view text) {
         const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
         case '\\':
-            out += "\\\\";
+            out += kDoublesBackslash ? "\\\\" : "\\";
             continue;
         case '\n':
             out += "\\n";

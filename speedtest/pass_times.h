@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speedtest/ranks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -72,8 +74,8 @@ public:
     double AtRank(std::uint64_t rank) const;
     // The same for ranks in increasing order, in one walk of the buckets.
     std::vector<double> AtRanks(std::span<const std::uint64_t> ranks) const;
-    // Nearest rank: the smallest time of at least the fraction q (0 to 1).
-    double ValueAtQuantile(double q) const;
+    // Nearest rank: the smallest time of at least the fraction q.
+    double ValueAtQuantile(Quantile q) const;
     PassSpread Spread() const;
 
     // The non-empty buckets in increasing order of time.

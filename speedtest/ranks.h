@@ -27,12 +27,29 @@ template <typename AtRank> auto MedianByRank(std::uint64_t count, const AtRank &
     return std::isfinite(sum) ? sum / 2 : low / 2 + high / 2;
 }
 
-// The nearest rank of quantile q (clamped to [0, 1]) among `count` values
-// (at least one): the smallest rank with at least q of the values at or
-// below it, and rank 1 for q = 0.
-inline std::uint64_t NearestRank(double q, std::uint64_t count) {
-    const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(count));
-    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rank));
+// A quantile as a fraction of the values, numerator / denominator: 99 / 100
+// for p99. A rank is a count, so it is taken in integers: in floating
+// point, ceil(0.01 * 100) is 1 or 2 depending on how the product is rounded
+// (0.01 has no exact binary form), and builds would disagree.
+struct Quantile {
+    std::uint32_t numerator = 0;
+    std::uint32_t denominator = 1; // not 0
+};
+
+// The nearest rank of quantile q among `count` values (at least one): the
+// smallest rank with at least q of the values at or below it, ceil(q *
+// count); rank 1 for q = 0, and `count` for q of 1 or more.
+constexpr std::uint64_t NearestRank(Quantile q, std::uint64_t count) {
+    if (q.numerator >= q.denominator) {
+        return count;
+    }
+    // count = whole * denominator + rest, so that no product overflows:
+    // rest * numerator stays below denominator squared.
+    const std::uint64_t whole = count / q.denominator;
+    const std::uint64_t rest = count % q.denominator;
+    const std::uint64_t rank =
+        whole * q.numerator + (rest * q.numerator + q.denominator - 1) / q.denominator;
+    return std::max<std::uint64_t>(1, rank);
 }
 
 } // namespace speedtest

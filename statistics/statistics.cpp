@@ -54,12 +54,13 @@ double CoefficientOfVariation(const std::vector<double> &values) {
     return mean == 0.0 ? 0.0 : StandardDeviation(values) / mean;
 }
 
-std::vector<double> Percentiles(std::vector<double> values, std::span<const double> qs) {
+std::vector<double> Percentiles(std::vector<double> values,
+                                std::span<const speedtest::Quantile> qs) {
     NeedValues(values.size(), "percentile");
     std::sort(values.begin(), values.end());
     std::vector<double> atQs;
     atQs.reserve(qs.size());
-    for (const double q : qs) {
+    for (const speedtest::Quantile q : qs) {
         atQs.push_back(
             values[static_cast<std::size_t>(speedtest::NearestRank(q, values.size()) - 1)]);
     }

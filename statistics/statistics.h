@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speedtest/ranks.h"
+
 #include <concepts>
 #include <span>
 #include <vector>
@@ -22,8 +24,9 @@ double StandardDeviation(const std::vector<double> &values);
 // The standard deviation as a fraction of the mean; 0 when the mean is 0.
 double CoefficientOfVariation(const std::vector<double> &values);
 
-// The values at the quantiles qs (each clamped to [0, 1]), by nearest rank
-// (speedtest::NearestRank), in the order of qs.
-std::vector<double> Percentiles(std::vector<double> values, std::span<const double> qs);
+// The values at the quantiles qs, by nearest rank (speedtest::NearestRank),
+// in the order of qs.
+std::vector<double> Percentiles(std::vector<double> values,
+                                std::span<const speedtest::Quantile> qs);
 
 } // namespace statistics

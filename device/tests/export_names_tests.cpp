@@ -1,10 +1,11 @@
 // The names under which the loader looks up each operation, and its lookup
-// with decorated names run against real libraries. A 32-bit Windows build
-// cannot run here, so the lookup is run with either naming wherever the
-// tests run: against libraries that export decorated names only (64-bit
-// Windows DLLs; an ELF library cannot: its linker reads "name@N" as the
-// symbol "name" of version N), and against a library that lacks an
-// operation.
+// with decorated names run against real libraries, with either naming
+// wherever the tests run: against libraries that export decorated names
+// only (64-bit Windows DLLs; an ELF library cannot: its linker reads
+// "name@N" as the symbol "name" of version N), and against a library that
+// lacks an operation. On 32-bit Windows itself the runner runs every test
+// through a DLL of standard calls with the compiler's decorated names
+// (RunCheckingLibrary.cmake).
 #include "device/korvan.h"
 #include "device/operations.h"
 #include "device/src/resolve_operations.h"

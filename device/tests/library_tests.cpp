@@ -27,11 +27,21 @@ TEST(LoadDeviceLibrary, LoadsTheSimulatedLibraryAndItsOperationsReachIt) {
     EXPECT_EQ(ResolveDeviceIndex(ONLY_DEVICE), 0);
 }
 
+// A 32-bit Windows build also looks for the decorated names of a standard
+// call, and names them.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr const char *kLacksReadAll =
+    "DIO_ReadAll (tried DIO_ReadAll, _DIO_ReadAll@8, DIO_ReadAll@8).";
+#else
+constexpr const char *kLacksReadAll = "DIO_ReadAll.";
+#endif
+
 TEST(LoadDeviceLibrary, NamesTheFileAndEachOperationItLacks) {
     EXPECT_THAT(device::LoadDeviceLibraryFrom(OSTREL_INCOMPLETE_LIBRARY),
                 Optional(AllOf(HasSubstr("The device library "), HasSubstr(OSTREL_INCOMPLETE_NAME),
-                               HasSubstr(" lacks 1 of the 14 operations that the tool calls: "
-                                         "DIO_ReadAll."))));
+                               HasSubstr(std::string(" lacks 1 of the 14 operations that the "
+                                                     "tool calls: ") +
+                                         kLacksReadAll))));
 }
 
 // A library refused is left out whole: the operations still reach the one
@@ -60,11 +70,15 @@ TEST(LoadedDeviceLibraryPath, IsTheFileOfTheLastLibraryLoaded) {
 TEST(UseDeviceLibrary, SwitchesBetweenTwoLoadedCopies) {
     namespace fs = std::filesystem;
     const fs::path scratch = OSTREL_TWO_COPIES_FOLDER;
+    // Windows keeps a loaded library's file until the process ends, so the
+    // copies of an earlier run may still be there: they go first. (Copying
+    // over them instead fails with MinGW's library, whatever the options.)
+    fs::remove_all(scratch);
     std::vector<device::DeviceLibrary> copies;
     for (const char *side : {"a", "b"}) {
         fs::create_directories(scratch / side);
         const fs::path copy = scratch / side / fs::path(OSTREL_SIMULATED_LIBRARY).filename();
-        fs::copy_file(OSTREL_SIMULATED_LIBRARY, copy, fs::copy_options::overwrite_existing);
+        fs::copy_file(OSTREL_SIMULATED_LIBRARY, copy);
         auto opened = device::OpenDeviceLibrary(copy.string());
         ASSERT_TRUE(std::holds_alternative<device::DeviceLibrary>(opened))
             << std::get<std::string>(opened);

@@ -16,6 +16,7 @@
 #include "test_support/scoped_environment.h"
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -53,20 +54,34 @@ TEST(Counter, MeasuresTheSameTimeAsTheSteadyClock) {
 }
 
 // Processor time grows while the process computes, at most as fast as the
-// wall clock (one thread), and not while it sleeps.
+// wall clock (one thread), and not while it sleeps. Some systems count it
+// in steps (Wine: 10 ms), so a reading can be up to one step ahead of the
+// wall clock's interval: the bound allows the smallest step seen. The loop
+// computes for at least three steps, so that a clock running even twice
+// too fast still shows more processor time than wall time.
 TEST(ProcessCpuTime, CountsComputingNotSleeping) {
     using namespace std::chrono_literals;
     const auto wallStart = std::chrono::steady_clock::now();
     const auto cpuStart = platform::ProcessCpuTime();
+    auto previous = cpuStart;
+    auto smallestStep = std::chrono::nanoseconds::max();
+    int steps = 0;
     volatile unsigned spin = 0;
-    while (platform::ProcessCpuTime() - cpuStart < 20ms &&
+    while ((previous - cpuStart < 20ms || steps < 3) &&
            std::chrono::steady_clock::now() - wallStart < 5s) {
         spin = spin + 1;
+        const auto reading = platform::ProcessCpuTime();
+        if (reading != previous) {
+            smallestStep = std::min(smallestStep, reading - previous);
+            ++steps;
+            previous = reading;
+        }
     }
-    const auto computed = platform::ProcessCpuTime() - cpuStart;
+    const auto computed = previous - cpuStart;
     const auto wall = std::chrono::steady_clock::now() - wallStart;
+    ASSERT_GE(steps, 3) << "processor time hardly moved in 5 s of computing";
     EXPECT_GE(computed, 20ms);
-    EXPECT_LE(computed, wall + 1ms);
+    EXPECT_LE(computed, wall + smallestStep + 1ms) << "steps of " << smallestStep.count() << " ns";
 
     const auto beforeSleep = platform::ProcessCpuTime();
     std::this_thread::sleep_for(50ms);
@@ -122,30 +137,39 @@ TEST_P(EscapedForTerminal, ShowsControlsAsEscapes) {
     EXPECT_EQ(platform::EscapedForTerminal(GetParam().text), GetParam().escaped);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EscapedForTerminal,
-    testing::Values(EscapeCase{"PlainText", "abc 12", "abc 12"},
-                    // An escape sequence that would set the window title.
-                    EscapeCase{"TitleSequence", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
-                    // Carriage return hides what came before; newline forges a log line.
-                    EscapeCase{"LineControls", "a\rb\nc\td", "a\\rb\\nc\\td"},
-                    // A NUL in the middle is shown, not taken as the end.
-                    EscapeCase{"Nul", std::string("a\0b", 3), "a\\0b"},
-                    // The escape character itself is escaped, so an escape is never ambiguous.
-                    EscapeCase{"Backslash", "a\\x1b", "a\\\\x1b"},
-                    EscapeCase{"Delete", "a\x7f", "a\\x7f"},
-                    // U+009B is a one-character CSI on terminals that take C1 controls.
-                    EscapeCase{"C1Control",
-                               "a\xc2\x9b"
-                               "2J",
-                               "a\\xc2\\x9b2J"},
-                    EscapeCase{"Utf8Letters", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac",
-                               "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
-                    // A lone lead byte at the end is kept: nothing follows it to act on.
-                    EscapeCase{"TruncatedLeadByte", "a\xc2", "a\xc2"}),
-    [](const testing::TestParamInfo<EscapeCase> &caseInfo) {
-        return std::string(caseInfo.param.name);
-    });
+const EscapeCase kEscapeCases[] = {
+    {"PlainText", "abc 12", "abc 12"},
+    // An escape sequence that would set the window title.
+    {"TitleSequence", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+    // Carriage return hides what came before; newline forges a log line.
+    {"LineControls", "a\rb\nc\td", "a\\rb\\nc\\td"},
+    // A NUL in the middle is shown, not taken as the end.
+    {"Nul", std::string("a\0b", 3), "a\\0b"},
+#if defined(_WIN32)
+    // The path separator is shown as typed: one backslash.
+    {"WindowsPath", "C:\\Program Files\\lab\\korvan.dll", "C:\\Program Files\\lab\\korvan.dll"},
+    // A newline after one is still escaped.
+    {"BackslashBeforeNewline", "a\\\nb", "a\\\\nb"},
+#else
+    // The escape character itself is escaped, so an escape is never ambiguous.
+    {"Backslash", "a\\x1b", "a\\\\x1b"},
+    {"BackslashBeforeNewline", "a\\\nb", "a\\\\\\nb"},
+#endif
+    {"Delete", "a\x7f", "a\\x7f"},
+    // U+009B is a one-character CSI on terminals that take C1 controls.
+    {"C1Control",
+     "a\xc2\x9b"
+     "2J",
+     "a\\xc2\\x9b2J"},
+    {"Utf8Letters", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
+    // A lone lead byte at the end is kept: nothing follows it to act on.
+    {"TruncatedLeadByte", "a\xc2", "a\xc2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscapedForTerminal, testing::ValuesIn(kEscapeCases),
+                         [](const testing::TestParamInfo<EscapeCase> &caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 TEST(ProgramFile, IsThisProgramsOwnFile) {
     const std::filesystem::path file = platform::ProgramFile();

@@ -17,9 +17,8 @@ constexpr std::size_t kOctaves = PassTimes::kHighestExponent - PassTimes::kLowes
 // then the one of the times above the range.
 constexpr std::size_t kAboveRange = 1 + kOctaves * kSubBuckets;
 
-// Nearest rank of p99: ceil(0.99 * count), in integers.
 std::uint64_t P99Rank(std::uint64_t count) {
-    return (99 * count + 99) / 100;
+    return NearestRank({99, 100}, count);
 }
 
 } // namespace
@@ -145,7 +144,7 @@ double PassTimes::AtRank(std::uint64_t rank) const {
     return AtRanks(std::span(&rank, 1)).front();
 }
 
-double PassTimes::ValueAtQuantile(double q) const {
+double PassTimes::ValueAtQuantile(Quantile q) const {
     return AtRank(NearestRank(q, count_));
 }
 

@@ -70,16 +70,17 @@ TEST(StatisticsTest, PercentilesByNearestRank) {
     for (int i = 100; i >= 1; --i) {
         hundred.push_back(i);
     }
-    const double qs[] = {0.0, 0.01, 0.5, 0.505, 0.99, 1.0, 1.5, -1.0};
-    EXPECT_THAT(statistics::Percentiles(hundred, qs), ElementsAre(1, 1, 50, 51, 99, 100, 100, 1));
-    const double middle[] = {0.5};
+    const speedtest::Quantile qs[] = {{0, 1},    {1, 100},   {1, 2}, {101, 200},
+                                      {99, 100}, {100, 100}, {3, 2}};
+    EXPECT_THAT(statistics::Percentiles(hundred, qs), ElementsAre(1, 1, 50, 51, 99, 100, 100));
+    const speedtest::Quantile middle[] = {{1, 2}};
     EXPECT_THAT(statistics::Percentiles({4, 1, 3, 2}, middle), ElementsAre(2))
         << "nearest rank, not the mean of the two middle values";
 }
 
 TEST(StatisticsTest, NoValuesIsAnError) {
     const std::vector<double> none;
-    const double q[] = {0.5};
+    const speedtest::Quantile q[] = {{1, 2}};
     EXPECT_THROW(statistics::Mean(none), std::invalid_argument);
     EXPECT_THROW(statistics::Median(none), std::invalid_argument);
     EXPECT_THROW(statistics::Median(std::vector<long double>{}), std::invalid_argument);

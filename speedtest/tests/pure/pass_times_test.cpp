@@ -129,9 +129,9 @@ TEST(PassTimes, EveryRankIsWithinThreeSignificantDigitsMinAndMaxExact) {
     EXPECT_THAT(pooled.medianMs, Near(exact.medianMs));
     EXPECT_THAT(pooled.p99Ms, Near(exact.p99Ms));
     EXPECT_EQ(pooled.maxMs, exact.maxMs);
-    EXPECT_THAT(times.ValueAtQuantile(0.5), Near(sorted[sorted.size() / 2 - 1]));
-    EXPECT_EQ(times.ValueAtQuantile(0.0), sorted.front());
-    EXPECT_EQ(times.ValueAtQuantile(1.0), sorted.back());
+    EXPECT_THAT(times.ValueAtQuantile({1, 2}), Near(sorted[sorted.size() / 2 - 1]));
+    EXPECT_EQ(times.ValueAtQuantile({0, 1}), sorted.front());
+    EXPECT_EQ(times.ValueAtQuantile({1, 1}), sorted.back());
 }
 
 // A bucket that holds one distinct time reads back exactly.
