@@ -81,7 +81,9 @@ TEST_F(WriteOutputsTest, OutputsMayNotNameALibraryOrItsSettingsFile) {
     const fs::path other = KnownFile("other.so", "xyz");
     std::ofstream(folder / "korvan-sim.ini") << "KORVAN_SIM_LATENCY=1ms\n";
     fs::create_directory(folder / "sub");
-    fs::create_symlink(library, folder / "link.so");
+    // Where the system makes no symbolic links (Wine), that case is left out.
+    std::error_code noLinks;
+    fs::create_symlink(library, folder / "link.so", noLinks);
     fs::create_hard_link(library, folder / "hard.so");
     const std::vector<report::LibraryUsed> used = {report::LibraryAsLoaded("A", library),
                                                    report::LibraryAsLoaded("B", other)};
@@ -101,6 +103,9 @@ TEST_F(WriteOutputsTest, OutputsMayNotNameALibraryOrItsSettingsFile) {
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.output.string());
+        if (noLinks && each.output.filename() == "link.so") {
+            continue;
+        }
         for (const cli::OutputKind &kind : cli::OutputKinds()) {
             cli::OutputOptions options;
             options.*kind.path = each.output;

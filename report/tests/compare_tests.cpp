@@ -345,7 +345,9 @@ TEST(CompareTest, BaselinesAtTheEndsOfTheRangeGiveFiniteFigures) {
                     std::isfinite(a.changePercent))
             << a.baselineUs << " " << a.nowUs << " " << a.changePercent;
         const std::string text = report::ComparisonText(comparison, "b.json", ".");
-        EXPECT_THAT(text, testing::Not(testing::ContainsRegex("inf|nan|INF|NAN"))) << text;
+        for (const char *notANumber : {"inf", "nan", "INF", "NAN"}) {
+            EXPECT_THAT(text, testing::Not(HasSubstr(notANumber))) << text;
+        }
     }
     const auto slower =
         report::Compare(Times({{"a", {shortest, shortest}}}), Times({{"a", {longest, longest}}}));
