@@ -18,7 +18,10 @@ using testing::HasSubstr;
 class WriteOutputsTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / "report-outputs-test";
+        // A folder of each test's own: the suite runs tests side by side.
+        folder = fs::temp_directory_path() /
+                 ("cli-outputs-" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
