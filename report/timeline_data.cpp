@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // Thinning the calls of each test as the runs hand them on.
 namespace report {
 
 namespace {
+
+constexpr double kLatestMs = std::numeric_limits<double>::max();
 
 // Orders a heap with the fastest call on top.
 bool Slower(const TimelineCall &a, const TimelineCall &b) {
@@ -24,11 +27,13 @@ TimelineLane::TimelineLane(speedtest::TSpeedTestId id) : id_(id), columns_(kColu
 void TimelineLane::Add(const PlacedPasses &passes) {
     times_.Add(passes.passMs);
     passes.ForEachPass([&](std::size_t, double startMs, double durationMs) {
-        const TimelineCall call{std::max(startMs, 0.0), durationMs};
+        // A start summed past the largest double (no counter comes near)
+        // is put there, so that the columns' widening comes to an end.
+        const TimelineCall call{std::clamp(startMs, 0.0, kLatestMs), durationMs};
         if (durationMs > 0 && (lowestPositiveMs_ == 0 || durationMs < lowestPositiveMs_)) {
             lowestPositiveMs_ = durationMs;
         }
-        endMs_ = std::max(endMs_, call.startMs + durationMs);
+        endMs_ = std::max(endMs_, std::min(call.startMs + durationMs, kLatestMs));
         Widen(call.startMs);
         columns_[static_cast<std::size_t>(std::floor(call.startMs / columnMs_))].Take(call);
         if (durationMs > passes.p99Ms) {
