@@ -53,19 +53,29 @@ void TimelineLane::Column::Take(const TimelineCall &call) {
 }
 
 void TimelineLane::Widen(double startMs) {
-    while (startMs >= columnMs_ * static_cast<double>(kColumns)) {
-        // Two neighbours become one column of twice the width.
-        for (std::size_t i = 0; i < kColumns / 2; ++i) {
-            Column merged = columns_[2 * i];
-            if (const Column &second = columns_[2 * i + 1]; second.used) {
-                merged.Take(second.fastest);
-                merged.Take(second.slowest);
-            }
-            columns_[i] = merged;
-        }
-        std::fill(columns_.begin() + kColumns / 2, columns_.end(), Column{});
-        columnMs_ *= 2;
+    // The width at which `startMs` falls into a column comes first; then
+    // each 2^k neighbours become one column, in one pass however far the
+    // call lies beyond the others.
+    unsigned doublings = 0;
+    double width = columnMs_;
+    while (startMs >= width * static_cast<double>(kColumns)) {
+        width *= 2;
+        ++doublings;
     }
+    if (doublings == 0) {
+        return;
+    }
+    for (std::size_t i = 1; i < kColumns; ++i) {
+        // The column that i joins comes before it, and has already handed
+        // its own calls on.
+        const std::size_t into = doublings >= 32 ? 0 : i >> doublings;
+        if (const Column &column = columns_[i]; column.used) {
+            columns_[into].Take(column.fastest);
+            columns_[into].Take(column.slowest);
+        }
+        columns_[i] = Column{};
+    }
+    columnMs_ = width;
 }
 
 void TimelineLane::AddSlow(const TimelineCall &call) {
