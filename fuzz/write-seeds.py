@@ -3,8 +3,10 @@
 
 The seeds come from the suite's cases, the README's examples and the
 runner's exports; the binary ones are laid out as each target's comment
-says. Inputs that libFuzzer found are kept beside them under their own
-names. Run from anywhere: python3 fuzz/write-seeds.py
+says. Inputs that libFuzzer found are kept beside them as finding-*, and
+the baseline's seed-runner-*.json are exports the runner wrote (on the
+simulator, --per-call --repeat 3, and --against with --repeat 4), its
+paths put under /usr. Run from anywhere: python3 fuzz/write-seeds.py
 """
 from decimal import Decimal
 from fractions import Fraction
