@@ -14,8 +14,8 @@
 #include "cli/run_order.h"
 #include "cli/summary.h"
 #include "device/library.h"
-#include "report/statistics.h"
 #include "speedtest/run.h"
+#include "statistics/statistics.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +66,7 @@ struct Outcome {
 Outcome RunInOrder(Order order, const std::vector<device::DeviceLibrary> &libraries) {
     const speedtest::TRunSettings settings =
         bench::OnlyTest(speedtest::TSpeedTestId::cbDACDirect1, kLoops);
-    std::vector<speedtest::RunResult> results;
-    std::vector<std::string> sides;
+    results::Results results;
     for (std::size_t run = 1; run <= kRuns; ++run) {
         const cli::LibrarySide side = SideOf(order, run);
         if (run == 1 || side != SideOf(order, run - 1)) {
@@ -77,10 +76,10 @@ Outcome RunInOrder(Order order, const std::vector<device::DeviceLibrary> &librar
             device::UseDeviceLibrary(libraries[cli::IndexOf(side)]);
         }
         bench::CapturedLines lines;
-        results.push_back(speedtest::PerformRun(settings, lines, [] {}));
-        sides.emplace_back(cli::SideName(side));
+        results.Add(speedtest::PerformRun(settings, lines, [] {}),
+                    std::string(cli::SideName(side)));
     }
-    const report::Comparison comparison = cli::SidesCompared(results, sides);
+    const report::Comparison comparison = cli::SidesCompared(results);
     const report::TestComparison &test = comparison.tests.at(0);
     return {test.changePercent, test.pValue.value_or(1)};
 }
@@ -122,8 +121,8 @@ int main(int argc, char **argv) {
         }
         std::printf("\nMedian over the rounds: sequential %+.2f%% (p %.4f), alternated %+.2f%% "
                     "(p %.4f)\n",
-                    report::Median(changes[0]), report::Median(pValues[0]),
-                    report::Median(changes[1]), report::Median(pValues[1]));
+                    statistics::Median(changes[0]), statistics::Median(pValues[0]),
+                    statistics::Median(changes[1]), statistics::Median(pValues[1]));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         fs::remove_all(scratch);

@@ -2,7 +2,7 @@
 
 #include "platform/counter.h"
 #include "platform/decimal_separator.h"
-#include "report/statistics.h"
+#include "statistics/statistics.h"
 
 #include <algorithm>
 #include <charconv>
@@ -119,7 +119,7 @@ Spread SpreadOf(std::vector<double> values) {
         return {};
     }
     const auto [min, max] = std::minmax_element(values.begin(), values.end());
-    return {report::Median(values), *min, *max};
+    return {statistics::Median(values), *min, *max};
 }
 
 Comparison Compare(std::string item, std::string unit, const std::vector<double> &figure,

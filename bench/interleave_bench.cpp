@@ -9,7 +9,7 @@
 //   ROUNDS: default 3; RUNNER: another build of the runner in place of the
 //   one built beside this program. The simulator takes KORVAN_SIM_LATENCY
 //   from the environment (its default profile when it is not set).
-#include "report/statistics.h"
+#include "statistics/statistics.h"
 
 #include <nlohmann/json.hpp>
 
@@ -87,7 +87,7 @@ Spreads SpreadsOf(const std::filesystem::path &exportFile) {
     }
     Spreads spreads;
     for (const auto &[test, ofRuns] : averages) {
-        spreads.byTest[test] = report::CoefficientOfVariation(ofRuns);
+        spreads.byTest[test] = statistics::CoefficientOfVariation(ofRuns);
     }
     const nlohmann::json &context = exported.at("context");
     if (context.contains("interleave_seed")) {
@@ -101,7 +101,7 @@ double MedianOverTests(const Spreads &spreads) {
     for (const auto &[test, spread] : spreads.byTest) {
         values.push_back(spread);
     }
-    return report::Median(values);
+    return statistics::Median(values);
 }
 
 std::string Percent(double fraction) {
@@ -120,7 +120,7 @@ void PrintTests(const std::array<std::vector<Spreads>, 2> &measured) {
             for (const Spreads &spreads : measured[order]) {
                 ofRounds.push_back(spreads.byTest.at(test));
             }
-            cells[order] = Percent(report::Median(ofRounds));
+            cells[order] = Percent(statistics::Median(ofRounds));
         }
         std::printf("| %s | %s | %s |\n", test.c_str(), cells[0].c_str(), cells[1].c_str());
     }
@@ -179,7 +179,7 @@ int main(int argc, char **argv) {
     }
     std::printf("\nMedian over the tests, median of the %d rounds: catalogue order %s, "
                 "interleaved %s\n",
-                rounds, Percent(report::Median(medians[0])).c_str(),
-                Percent(report::Median(medians[1])).c_str());
+                rounds, Percent(statistics::Median(medians[0])).c_str(),
+                Percent(statistics::Median(medians[1])).c_str());
     return 0;
 }

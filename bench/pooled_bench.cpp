@@ -12,10 +12,10 @@
 //       sets it; every pass kept in full beside the pool.
 #include "bench/bench_support.h"
 #include "device/library.h"
-#include "report/statistics.h"
 #include "speedtest/catalogue.h"
 #include "speedtest/pass_times.h"
 #include "speedtest/run.h"
+#include "statistics/statistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +134,7 @@ int Precision(unsigned runs) {
     for (int permille = 1; permille <= 999; ++permille) {
         quantiles.push_back(permille / 1000.0);
     }
-    const std::vector<double> exactAtQuantiles = report::Percentiles(all, quantiles);
+    const std::vector<double> exactAtQuantiles = statistics::Percentiles(all, quantiles);
     double worstQuantile = 0;
     for (std::size_t i = 0; i < quantiles.size(); ++i) {
         worstQuantile = std::max(

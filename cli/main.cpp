@@ -1,21 +1,18 @@
 // ostrel-speedtest-cli: one run, as the window's "Speed Test USB" button
 // performs it, with the result lines on standard output.
+#include "cli/libraries.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/outputs.h"
 #include "cli/run_order.h"
 #include "cli/summary.h"
-#include "device/library.h"
+#include "cli/test_listeners.h"
 #include "platform/decimal_separator.h"
-#include "platform/paths.h"
-#include "platform/quoted.h"
+#include "platform/interruption.h"
 #include "platform/terminal.h"
-#include "report/calls_file.h"
-#include "report/machine.h"
-#include "report/pass_timeline.h"
 #include "report/run_context.h"
 #include "report/stall_finder.h"
-#include "report/timeline.h"
-#include "report/write_file.h"
+#include "results/results.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
 
@@ -24,7 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +30,8 @@
 
 namespace {
 
-constexpr std::string_view kProgram = "ostrel-speedtest-cli";
+using cli::kProgramName;
+using cli::Say;
 
 // The exit statuses, as --help and the README give them.
 enum ExitStatus {
@@ -47,27 +44,25 @@ enum ExitStatus {
 };
 
 int UsageError(const std::string &message) {
-    cli::WriteError(std::string(kProgram) + ": " + message);
-    cli::WriteError("Try '" + std::string(kProgram) + " --help' for more information.");
+    Say(message);
+    cli::WriteError("Try '" + std::string(kProgramName) + " --help' for more information.");
     return kUsageError;
 }
 
-int OutputError(const cli::OutputError &error) {
-    cli::WriteError(std::string(kProgram) + ": cannot write to standard output: " + error.what());
-    return kError;
-}
-
-// A run's lines that could not all be written: said after the files.
-int LinesError(const cli::LineStream &lines) {
-    cli::WriteError(std::string(kProgram) + ": cannot write to " + std::string(lines.Name()) +
-                    ": " + *lines.Failure());
-    return kError;
+// A problem of the device library, one line at a time, as the loader wrote
+// it: its file and folder names are escaped already.
+int LibraryProblem(const std::string &problem) {
+    for (std::size_t start = 0; start < problem.size();) {
+        const std::size_t end = std::min(problem.find('\n', start), problem.size());
+        cli::WriteEscapedError(std::string_view(problem).substr(start, end - start));
+        start = end + 1;
+    }
+    return kNoDeviceLibrary;
 }
 
 // The error report's text on standard error.
-int RunError(const std::exception &error) {
+void SayRunError(const std::exception &error) {
     cli::WriteError(speedtest::ErrorReportText(error.what()));
-    return kError;
 }
 
 // Standard error shows which test runs when it is a terminal. The simulated
@@ -83,58 +78,190 @@ cli::Progress ProgressOnStandardError() {
                                                               : cli::Progress::transient;
 }
 
-// The runs' figures are the loaded library's: one that is not the library
-// installed with the program (LD_LIBRARY_PATH, a copy beside the program)
-// is said once, before the runs, so that no one reads its figures as the
-// simulator's.
-void SayWhenNotTheInstalledLibrary(const std::vector<report::LibraryUsed> &libraries) {
-    for (const report::LibraryUsed &library : libraries) {
-        const std::filesystem::path &file = library.identity.path;
-        if (!file.empty() && !report::IsShippedDeviceLibrary(file)) {
-            cli::WriteError(std::string(kProgram) + ": running on the device library " +
-                            platform::Quoted(platform::PathText(file)) +
-                            (library.side.empty() ? "" : " (" + library.side + ")") +
-                            ", not the one installed with this program");
+// What the runs need that is known before the first: the settings, the
+// baseline, and the checks of the outputs against the libraries. A problem
+// is said, and the status returned.
+struct Prepared {
+    speedtest::TRunSettings settings;
+    std::optional<report::Baseline> baseline;
+};
+std::variant<Prepared, int> Prepare(const cli::Options &options, const cli::Libraries &libraries) {
+    if (const auto problem = cli::CheckOutputsSpareInputs(options.outputs, libraries.used)) {
+        return UsageError(cli::MessageOf(*problem));
+    }
+    cli::SayWhatTheLibrariesAre(libraries);
+    Prepared prepared;
+    try {
+        prepared.settings = cli::SettingsFrom(options);
+    } catch (const std::exception &error) {
+        SayRunError(error);
+        return kError;
+    }
+    // A bad baseline is known before the runs take their time.
+    if (options.outputs.compare) {
+        try {
+            prepared.baseline = report::ReadBaseline(*options.outputs.compare);
+        } catch (const report::BaselineError &error) {
+            return UsageError(error.what());
         }
     }
+    return prepared;
 }
 
-// One run as the window's button performs it, with what the options add.
-// Throws what the run throws.
-speedtest::RunResult RunOnce(const speedtest::TRunSettings &settings,
-                             const speedtest::RunOptions &runOptions,
-                             cli::StandardOutputSink &sink) {
-    try {
-        // No window events to let through.
-        speedtest::RunResult result = speedtest::PerformRun(
-            settings, sink, [] {}, runOptions);
-        sink.ClearProgress();
-        return result;
-    } catch (...) {
-        sink.ClearProgress();
-        throw;
+// Interleaved, each run takes the next of the seed's orders; the seed is
+// said first, so that any run can be had again.
+std::optional<std::uint64_t> SeedOfTheRuns(const cli::Options &options) {
+    if (!options.interleave) {
+        return std::nullopt;
     }
+    const std::uint64_t seed = options.seed ? *options.seed : cli::RandomSeed();
+    Say(cli::SeedLine(seed));
+    return seed;
 }
 
-bool AnyTestFinished(const std::vector<speedtest::RunResult> &results) {
-    return std::any_of(results.begin(), results.end(),
-                       [](const speedtest::RunResult &run) { return !run.tests.empty(); });
+// How the runs went, for the exit status.
+enum class RunsEnd {
+    completed,   // every run
+    endedEarly,  // a run ended early: no later run, no summary
+    failed,      // the error report was said
+    linesBroken, // the lines could not be written, and no file waits
+};
+
+// The runs of the plan, each result gathered as it finishes, each test's
+// calls handed to the listeners.
+RunsEnd RunAll(const std::vector<cli::PlannedRun> &plan, const cli::Libraries &libraries,
+               const speedtest::TRunSettings &settings, speedtest::RunOptions runOptions,
+               cli::TestListeners *listeners, cli::LineStream &lines, results::Results &results) {
+    const auto testCount = static_cast<std::size_t>(
+        std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
+    const cli::Progress progress = ProgressOnStandardError();
+    try {
+        for (const cli::PlannedRun &run : plan) {
+            if (run.side && run.number > 1 && run.side != plan[run.number - 2].side) {
+                // The library of the run that ended lets go of its devices.
+                speedtest::CloseEveryDevice();
+                device::UseDeviceLibrary(libraries.loaded[cli::IndexOf(*run.side)]);
+            }
+            // A side's name lives as long as the program: the listeners keep it.
+            const std::string_view side = run.side ? cli::SideName(*run.side) : "";
+            if (listeners != nullptr) {
+                runOptions.afterTest = [&](const speedtest::TestResult &test) {
+                    listeners->Add(static_cast<unsigned>(run.number), side, test);
+                };
+            }
+            runOptions.order = run.order;
+            cli::StandardOutputSink sink(lines, progress, testCount, run.label);
+            speedtest::RunResult result;
+            try {
+                // No window events to let through.
+                result = speedtest::PerformRun(
+                    settings, sink, [] {}, runOptions);
+            } catch (...) {
+                sink.ClearProgress();
+                throw;
+            }
+            sink.ClearProgress();
+            const std::optional<std::string> earlyEnd =
+                cli::EarlyEndLine(result, run.number, plan.size());
+            results.Add(std::move(result), std::string(side));
+            if (earlyEnd) {
+                Say(*earlyEnd);
+                return RunsEnd::endedEarly;
+            }
+        }
+    } catch (const cli::OutputError &) {
+        return RunsEnd::linesBroken;
+    } catch (const std::exception &error) {
+        SayRunError(error);
+        return RunsEnd::failed;
+    }
+    return RunsEnd::completed;
 }
 
-// After the runs' lines: the files asked for and the comparison with the
-// baseline, and the exit status they lead to. Lines that could not be
-// written or a file not written make it 1; a test slower than
-// --fail-if-slower allows makes it 4, but only where the runs would give 0.
-int FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
-                  const report::RunDescription &description,
-                  const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
-                  const report::TimelineRecorder &timeline, std::optional<report::CallsFile> &calls,
-                  cli::LineStream &lines, int status, std::string_view executable) {
+// After the runs, when all completed: the two libraries' table, or the
+// summary of several runs; then the lines on slow calls at a steady
+// interval. With --against, what --fail-if-slower finds of B.
+std::string WriteLinesAfterTheRuns(const cli::Options &options, const cli::Libraries &libraries,
+                                   const results::Results &results,
+                                   const report::StallFinder &stalls, cli::LineStream &lines) {
+    const std::string separator = platform::UserDecimalSeparator();
+    std::string slowerText;
+    if (options.against) {
+        const report::Comparison comparison = cli::SidesCompared(results);
+        lines.Write(cli::SidesText(comparison, cli::LibraryText(libraries.loaded[0]),
+                                   cli::LibraryText(libraries.loaded[1]), separator));
+        if (options.outputs.failIfSlowerPercent) {
+            slowerText = report::SlowerText(comparison, *options.outputs.failIfSlowerPercent, "A",
+                                            separator);
+            slowerText = slowerText.empty() ? "" : "B " + slowerText;
+        }
+    } else if (results.Runs().size() >= 2) {
+        std::string text;
+        for (const std::string &line : cli::SummaryLines(results)) {
+            text += line + "\n";
+        }
+        lines.Write(text);
+    }
+    const std::string stallText = report::StallText(stalls.Patterns(), separator);
+    if (!stallText.empty()) {
+        lines.Write(stallText);
+    }
+    return slowerText;
+}
+
+// What decides the exit status, gathered as the run goes.
+struct Verdict {
+    int runStatus = kCompleted; // kError (the error report said) or kEndedEarly
+    std::vector<std::string> fileErrors;
+    std::string slowerText; // what --fail-if-slower found; empty if nothing
+};
+
+// The one exit status, with what is left to say: the lines that could not
+// be written, the files that could not be written, the tests found slower.
+// A failed write or file makes it 1; a slower test makes it 4, but only
+// where the runs would give 0.
+int ExitStatusOf(const Verdict &verdict, const cli::LineStream &lines) {
+    int status = verdict.runStatus;
+    if (lines.Failure()) {
+        Say("cannot write to " + std::string(lines.Name()) + ": " + *lines.Failure());
+        status = kError;
+    }
+    for (const std::string &error : verdict.fileErrors) {
+        Say(error);
+        status = kError;
+    }
+    if (status == kCompleted && !verdict.slowerText.empty()) {
+        Say(verdict.slowerText);
+        return kSlower;
+    }
+    return status;
+}
+
+// The files asked for, after the runs, and the comparison with the
+// baseline. Runs in which no test finished have nothing to report: the
+// files stay as they were, a good export is not replaced by an empty one.
+void FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
+                   const report::RunDescription &description, const results::Results &results,
+                   cli::TestListeners &listeners, std::string_view executable,
+                   cli::LineStream &lines, Verdict &verdict) {
+    const cli::OutputOptions &outputs = options.outputs;
+    if (!outputs.Any()) {
+        return;
+    }
+    std::optional<report::CallsFile> &calls = listeners.Calls();
+    if (!results.AnyTestFinished()) {
+        if (calls) {
+            calls->Abandon();
+        }
+        if (outputs.AnyFile()) {
+            Say("no test finished, so no file was written or replaced");
+        }
+        return;
+    }
     const report::RunContext context = report::ContextOfThisRun(description, executable);
-    report::OutputsDone done = report::WriteOutputs(
-        options.outputs, baseline, context, results,
-        [&](speedtest::TSpeedTestId id) { return &pooled.Of(id); }, &timeline,
-        platform::UserDecimalSeparator());
+    cli::OutputsDone done =
+        cli::WriteOutputs(outputs, baseline, {context, results, listeners.Timeline()},
+                          platform::UserDecimalSeparator());
     if (calls) {
         if (auto error = calls->Commit()) {
             done.errors.push_back(std::move(*error));
@@ -143,298 +270,68 @@ int FinishOutputs(const cli::Options &options, const std::optional<report::Basel
     try {
         lines.Write(done.comparisonText);
     } catch (const cli::OutputError &) {
-        // said just below
+        // said with the verdict
     }
-    if (lines.Failure()) {
-        status = LinesError(lines);
-    }
-    for (const std::string &error : done.errors) {
-        cli::WriteError(std::string(kProgram) + ": " + error);
-    }
-    if (status != kCompleted || !done.errors.empty()) {
-        return done.errors.empty() ? status : kError;
-    }
+    verdict.fileErrors = std::move(done.errors);
     if (!done.slowerText.empty()) {
-        cli::WriteError(std::string(kProgram) + ": " + done.slowerText);
-        return kSlower;
+        verdict.slowerText = std::move(done.slowerText);
     }
-    return kCompleted;
-}
-
-// A problem of the device library, one line at a time, as the loader wrote
-// it: its file and folder names are escaped already.
-int LibraryProblem(const std::string &problem) {
-    for (std::size_t start = 0; start < problem.size();) {
-        const std::size_t end = std::min(problem.find('\n', start), problem.size());
-        cli::WriteEscapedError(std::string_view(problem).substr(start, end - start));
-        start = end + 1;
-    }
-    return kNoDeviceLibrary;
-}
-
-// A library file the user named, as the loader takes a path: a relative
-// one from the current folder, never searched for.
-std::string LibraryPath(const std::string &given) {
-    std::error_code error;
-    const std::filesystem::path path =
-        std::filesystem::absolute(std::filesystem::path(given), error);
-    return error ? given : platform::PathText(path);
-}
-
-// The device libraries of the runs, loaded and checked: the one searched
-// for or named by --library (A), and with --against the other (B). The
-// first is in use. A problem is the text for the user.
-std::variant<std::vector<device::DeviceLibrary>, std::string>
-LoadLibraries(const cli::Options &options) {
-    std::vector<std::string> files = {options.library ? LibraryPath(*options.library)
-                                                      : std::string(device::kLibraryFile)};
-    if (options.against) {
-        files.push_back(LibraryPath(*options.against));
-    }
-    std::vector<device::DeviceLibrary> libraries;
-    for (const std::string &file : files) {
-        auto opened = device::OpenDeviceLibrary(file);
-        if (auto *problem = std::get_if<std::string>(&opened)) {
-            return std::move(*problem);
-        }
-        libraries.push_back(std::get<device::DeviceLibrary>(std::move(opened)));
-    }
-    device::UseDeviceLibrary(libraries.front());
-    return libraries;
-}
-
-// Each library's identity and settings file, read as it was loaded.
-std::vector<report::LibraryUsed>
-LibrariesAsLoaded(const cli::Options &options,
-                  const std::vector<device::DeviceLibrary> &libraries) {
-    std::vector<report::LibraryUsed> used;
-    for (std::size_t index = 0; index < libraries.size(); ++index) {
-        const std::string side =
-            options.against ? std::string(cli::SideName(static_cast<cli::LibrarySide>(index))) : "";
-        used.push_back(report::LibraryAsLoaded(side, libraries[index].File()));
-    }
-    return used;
-}
-
-// B that is A's own file (a link, a copy by another name is not) is loaded
-// once: the runs would compare the library with itself.
-void SayWhenAgainstItself(const std::vector<report::LibraryUsed> &libraries) {
-    if (libraries.size() == 2 &&
-        report::AreTheSameFile(libraries[0].identity.path, libraries[1].identity.path)) {
-        cli::WriteError(std::string(kProgram) + ": --against " +
-                        platform::Quoted(platform::PathText(libraries[1].identity.path)) +
-                        " is the same file as the library A: the runs compare it with itself");
-    }
-}
-
-// A library file replaced or written during the runs: its figures are of
-// the file as loaded, which the exports name.
-void SayWhenChangedDuringTheRuns(const std::vector<report::LibraryUsed> &libraries) {
-    for (const report::LibraryUsed &library : libraries) {
-        if (report::ChangedSinceLoaded(library)) {
-            cli::WriteError(std::string(kProgram) + ": the device library " +
-                            platform::Quoted(platform::PathText(library.identity.path)) +
-                            (library.side.empty() ? "" : " (" + library.side + ")") +
-                            " changed during the runs; the exports name the file as it was loaded");
-        }
-    }
-}
-
-std::string LibraryText(const device::DeviceLibrary &library) {
-    return platform::PathText(library.File().lexically_normal());
-}
-
-// After the runs and their lines: the outputs asked for, if any, and the
-// exit status they lead to.
-int FinishRuns(const cli::Options &options, const std::optional<report::Baseline> &baseline,
-               const report::RunDescription &description,
-               const std::vector<speedtest::RunResult> &results, const cli::PooledPasses &pooled,
-               const report::TimelineRecorder &timeline, std::optional<report::CallsFile> &calls,
-               cli::LineStream &lines, int status, std::string_view executable) {
-    const report::OutputOptions &outputs = options.outputs;
-    if (!outputs.Any()) {
-        return lines.Failure() ? LinesError(lines) : status;
-    }
-    // Runs in which no test finished have nothing to report: the files
-    // stay as they were, a good export is not replaced by an empty one.
-    if (!AnyTestFinished(results)) {
-        if (calls) {
-            calls->Abandon();
-        }
-        if (outputs.AnyFile()) {
-            cli::WriteError(std::string(kProgram) +
-                            ": no test finished, so no file was written or replaced");
-        }
-        return lines.Failure() ? LinesError(lines) : status;
-    }
-    return FinishOutputs(options, baseline, description, results, pooled, timeline, calls, lines,
-                         status, executable);
 }
 
 int Run(const cli::Options &options, std::string_view executable) {
-    // Before anything is written: a missing or incompatible library must
-    // not end a run half-way.
-    auto loaded = LoadLibraries(options);
+    // The libraries, loaded and checked before anything is written.
+    auto loaded = cli::LoadLibraries(options);
     if (const auto *problem = std::get_if<std::string>(&loaded)) {
         return LibraryProblem(*problem);
     }
-    const std::vector<device::DeviceLibrary> &libraries =
-        std::get<std::vector<device::DeviceLibrary>>(loaded);
-    std::vector<report::LibraryUsed> used = LibrariesAsLoaded(options, libraries);
-    if (const auto problem = report::CheckOutputsSpareInputs(options.outputs, used)) {
-        return UsageError(cli::MessageOf(*problem));
+    const cli::Libraries &libraries = std::get<cli::Libraries>(loaded);
+    // The settings, the baseline and the outputs, checked before the runs.
+    auto ready = Prepare(options, libraries);
+    if (const int *status = std::get_if<int>(&ready)) {
+        return *status;
     }
-    SayWhenNotTheInstalledLibrary(used);
-    SayWhenAgainstItself(used);
-    speedtest::TRunSettings settings;
-    try {
-        settings = cli::SettingsFrom(options);
-    } catch (const std::exception &error) {
-        return RunError(error);
-    }
-    // A bad baseline is known before the runs take their time.
-    std::optional<report::Baseline> baseline;
-    if (options.outputs.compare) {
-        try {
-            baseline = report::ReadBaseline(*options.outputs.compare);
-        } catch (const report::BaselineError &error) {
-            return UsageError(error.what());
-        }
-    }
-    speedtest::RunOptions runOptions = cli::RunOptionsFrom(options);
-    // With per-call times, each test's passes are placed on the one time
-    // line as it finishes: its rows added to the calls file, its slow calls
-    // kept for the lines on slow calls at a steady interval after the runs,
-    // and for --plot-timeline its calls, thinned (never all passes at once).
-    report::PassTimeline passTimeline;
-    report::StallFinder stalls;
-    report::TimelineRecorder timeline;
-    // Opened before the runs, which add each test's rows as it finishes.
-    std::optional<report::CallsFile> calls;
-    if (options.outputs.exportCalls) {
-        calls.emplace(*options.outputs.exportCalls);
-    }
-    unsigned runNumber = 1;
-    if (options.perCall) {
-        runOptions.afterTest = [&](const speedtest::TestResult &test) {
-            const report::PlacedPasses placed = passTimeline.Place(runNumber, test);
-            stalls.Add(placed);
-            if (options.outputs.plotTimeline) {
-                timeline.Add(placed);
-            }
-            if (calls) {
-                calls->Add(placed);
-            }
-        };
-    }
-    const auto testCount = static_cast<std::size_t>(
-        std::count(settings.Enabled.begin(), settings.Enabled.end(), true));
-    const cli::Progress progress = ProgressOnStandardError();
-    // With a file on standard output, the lines make way for it. With files
-    // to write, the run goes on when its lines cannot be written.
-    const report::OutputOptions &outputs = options.outputs;
-    cli::LineStream lines(report::AnyToStandardOutput(outputs) ? stderr : stdout,
-                          outputs.AnyFile());
+    const auto &[settings, baseline] = std::get<Prepared>(ready);
+    // The plan: each run's side, order and label.
+    const std::optional<std::uint64_t> seed = SeedOfTheRuns(options);
+    const std::vector<cli::PlannedRun> plan =
+        cli::PlanRuns(options.repeat, options.against.has_value(), seed, settings);
 
-    // Every run's results in order, and their passes pooled, for what
-    // follows the runs.
-    std::vector<speedtest::RunResult> results;
-    cli::PooledPasses pooled;
-    // Interleaved, each run takes the next of the seed's orders; the seed
-    // is said first, so that any run can be had again.
-    std::optional<std::uint64_t> seed;
-    if (options.interleave) {
-        seed = options.seed ? *options.seed : cli::RandomSeed();
-        cli::WriteError(std::string(kProgram) + ": " + cli::SeedLine(*seed));
+    // The runs, with what listens to each test. With a file on standard
+    // output, the lines make way for it; with files to write, the runs go
+    // on when their lines cannot be written.
+    cli::TestListeners listeners(options);
+    cli::LineStream lines(cli::AnyToStandardOutput(options.outputs) ? stderr : stdout,
+                          options.outputs.AnyFile());
+    results::Results results;
+    Verdict verdict;
+    const RunsEnd end = RunAll(plan, libraries, settings, cli::RunOptionsFrom(options),
+                               options.perCall ? &listeners : nullptr, lines, results);
+    verdict.runStatus = end == RunsEnd::completed    ? kCompleted
+                        : end == RunsEnd::endedEarly ? kEndedEarly
+                                                     : kError;
+    if (end == RunsEnd::linesBroken) {
+        return ExitStatusOf(verdict, lines); // no file waits for the runs
     }
-    cli::ShuffledOrders orders(seed.value_or(0));
-    report::RunDescription description{.settings = settings,
-                                       .repeat = options.repeat,
-                                       .warmup = options.warmupPasses,
-                                       .perCall = options.perCall,
-                                       .deviceIndex = options.device,
-                                       .interleaveSeed = seed,
-                                       .runSides = {},
-                                       .libraries = {}};
-    description.libraries = std::move(used);
-    // With --against: which tests B ran slower than --fail-if-slower allows.
-    std::string slowerText;
-    int status = kCompleted;
-    try {
-        for (std::size_t run = 1; run <= options.repeat; ++run) {
-            if (seed) {
-                runOptions.order = orders.Next(settings);
-            }
-            std::string side;
-            if (options.against) {
-                const cli::LibrarySide runSide = cli::SideOfRun(run);
-                if (run > 1 && runSide != cli::SideOfRun(run - 1)) {
-                    speedtest::CloseEveryDevice();
-                    device::UseDeviceLibrary(libraries[cli::IndexOf(runSide)]);
-                }
-                side = cli::SideName(runSide);
-                description.runSides.push_back(side);
-            }
-            const std::string runLabel = options.repeat == 1
-                                             ? ""
-                                             : "run " + std::to_string(run) + "/" +
-                                                   std::to_string(options.repeat) +
-                                                   (side.empty() ? "" : " " + side) + ", ";
-            cli::StandardOutputSink sink(lines, progress, testCount, runLabel);
-            runNumber = static_cast<unsigned>(run);
-            speedtest::RunResult result = RunOnce(settings, runOptions, sink);
-            const bool completed = result.end == speedtest::RunEnd::completed;
-            // The pass times live on pooled; letting each run's go keeps
-            // memory from growing with runs times loops.
-            pooled.Add(result);
-            for (speedtest::TestResult &test : result.tests) {
-                test.passMs = std::vector<double>(); // "= {}" would keep the memory
-            }
-            results.push_back(std::move(result));
-            if (!completed) {
-                status = kEndedEarly; // no later run, no summary
-                if (const auto line = cli::EarlyEndLine(results.back(), run, options.repeat)) {
-                    cli::WriteError(std::string(kProgram) + ": " + *line);
-                }
-                break;
-            }
+    if (end == RunsEnd::completed) {
+        try {
+            verdict.slowerText =
+                WriteLinesAfterTheRuns(options, libraries, results, listeners.Stalls(), lines);
+        } catch (const cli::OutputError &) {
+            return ExitStatusOf(verdict, lines);
         }
-        if (status == kCompleted && options.against) {
-            const report::Comparison comparison = cli::SidesCompared(results, description.runSides);
-            lines.Write(cli::SidesText(comparison, LibraryText(libraries[0]),
-                                       LibraryText(libraries[1]),
-                                       platform::UserDecimalSeparator()));
-            if (options.outputs.failIfSlowerPercent) {
-                slowerText = report::SlowerText(comparison, *options.outputs.failIfSlowerPercent,
-                                                "A", platform::UserDecimalSeparator());
-            }
-        } else if (status == kCompleted && results.size() >= 2) {
-            std::string text;
-            for (const std::string &line : cli::SummaryLines(results, pooled)) {
-                text += line + "\n";
-            }
-            lines.Write(text);
-        }
-        if (status == kCompleted) {
-            const std::string text =
-                report::StallText(stalls.Patterns(), platform::UserDecimalSeparator());
-            if (!text.empty()) {
-                lines.Write(text);
-            }
-        }
-    } catch (const cli::OutputError &) {
-        return LinesError(lines);
-    } catch (const std::exception &error) {
-        status = RunError(error);
     }
-    SayWhenChangedDuringTheRuns(description.libraries);
-    status = FinishRuns(options, baseline, description, results, pooled, timeline, calls, lines,
-                        status, executable);
-    if (status == kCompleted && !slowerText.empty()) {
-        cli::WriteError(std::string(kProgram) + ": B " + slowerText);
-        return kSlower;
-    }
-    return status;
+
+    // The outputs, and the one verdict.
+    cli::SayWhenChangedDuringTheRuns(libraries);
+    const report::RunDescription description{.settings = settings,
+                                             .repeat = options.repeat,
+                                             .warmup = options.warmupPasses,
+                                             .perCall = options.perCall,
+                                             .deviceIndex = options.device,
+                                             .interleaveSeed = seed,
+                                             .libraries = libraries.used};
+    FinishOutputs(options, baseline, description, results, listeners, executable, lines, verdict);
+    return ExitStatusOf(verdict, lines);
 }
 
 // --help, --version and --list: their text on standard output.
@@ -442,7 +339,8 @@ int Show(const std::string &text) {
     try {
         cli::WriteOutput(text);
     } catch (const cli::OutputError &error) {
-        return OutputError(error);
+        Say(std::string("cannot write to standard output: ") + error.what());
+        return kError;
     }
     return kCompleted;
 }
@@ -456,9 +354,9 @@ int Main(std::string_view executable, const std::vector<std::string_view> &argum
     const cli::Options &options = std::get<cli::Options>(parsed);
     switch (options.action) {
     case cli::Action::help:
-        return Show(cli::UsageText(kProgram));
+        return Show(cli::UsageText(kProgramName));
     case cli::Action::version:
-        return Show(std::string(kProgram) + " " + OSTREL_VERSION + "\n");
+        return Show(std::string(kProgramName) + " " + OSTREL_VERSION + "\n");
     case cli::Action::list:
         return Show(cli::TestListText());
     case cli::Action::run:
@@ -475,12 +373,15 @@ int main(int argc, char **argv) {
     // not the end of the process: the run's files are still written.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // Ctrl-C, a job's timeout or a closed terminal removes the new files
+    // being written (the old ones stay), then ends the process as it would.
+    platform::RemoveFilesOnInterruption();
     try {
         return Main(argv[0], std::vector<std::string_view>(argv + 1, argv + argc));
     } catch (const std::exception &error) {
         // Running out of memory, in practice: said, where an escaping
         // exception would abort the program.
-        cli::WriteError(std::string(kProgram) + ": " + error.what());
+        Say(error.what());
         return kError;
     }
 }

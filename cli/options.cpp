@@ -1,10 +1,10 @@
 #include "cli/options.h"
 
 #include "cli/run_order.h"
+#include "platform/output_file.h"
 #include "platform/quoted.h"
 #include "report/plot.h"
 #include "report/setting_words.h"
-#include "report/write_file.h"
 #include "speedtest/catalogue.h"
 #include "speedtest/loop_count.h"
 
@@ -37,7 +37,7 @@ struct OptionRow {
     Apply apply;
     std::string help{}; // its text in --help, lines split by '\n'; empty: not listed
     Section section = Section::run;
-    report::OutputPath path = nullptr; // the file it names, for the checks' messages
+    OutputPath path = nullptr; // the file it names, for the checks' messages
 };
 
 // A whole number from `lowest` to `highest`.
@@ -152,7 +152,7 @@ std::optional<UsageError> MissingValue(std::string_view name, std::string_view v
     return std::nullopt;
 }
 
-Apply SetPath(report::OutputPath path) {
+Apply SetPath(OutputPath path) {
     return [path](std::string_view name, std::string_view value, Options &options) {
         if (auto missing = MissingValue(name, value)) {
             return missing;
@@ -172,7 +172,7 @@ bool IsOnlyAnExtension(const std::filesystem::path &path) {
 // A picture's file: its format comes from its name.
 std::optional<UsageError> PictureProblem(std::string_view name, const std::filesystem::path &path) {
     const std::string plot(name);
-    if (path == report::kStandardOutputName) {
+    if (path == platform::kStandardOutputName) {
         return UsageError{plot + " cannot go to standard output: the picture's format comes from "
                                  "the file name's ending (.svg or .png)"};
     }
@@ -186,7 +186,7 @@ std::optional<UsageError> PictureProblem(std::string_view name, const std::files
     return std::nullopt;
 }
 
-Apply SetPicture(report::OutputPath picture) {
+Apply SetPicture(OutputPath picture) {
     return [picture](std::string_view name, std::string_view value,
                      Options &options) -> std::optional<UsageError> {
         if (auto missing = MissingValue(name, value)) {
@@ -237,22 +237,16 @@ Apply SetLibrary(std::optional<std::string> Options::*file) {
     };
 }
 
-std::string PlotHelp() {
-    return "a picture of each test's per-call times (with\n"
-           "--per-call) or per-run averages, .svg or .png";
-}
-
 constexpr std::uintmax_t kBytesPerMiB = std::uintmax_t{1024} * 1024;
 
 // Every option, in the order --help lists them.
 const std::vector<OptionRow> &OptionTable() {
     static const std::vector<OptionRow> table = [] {
-        using report::OutputOptions;
         const Options defaults;
         constexpr Range kWarmupRange{0, 65535};
         constexpr Range kRepeatRange{1, 10000};
         constexpr Range kDeviceRange{0, 31};
-        return std::vector<OptionRow>{
+        std::vector<OptionRow> rows{
             {.name = "--loops",
              .valueName = "TEXT",
              .apply =
@@ -347,67 +341,43 @@ const std::vector<OptionRow> &OptionTable() {
              .apply = SetAction(Action::version),
              .help = "show the version and exit"},
 
-            {.name = "--export-json",
-             .valueName = "FILE",
-             .apply = SetPath(&OutputOptions::exportJson),
-             .help = "the results in Google Benchmark's JSON layout\n"
-                     "(times in microseconds; with --repeat 2 or more, also\n"
-                     "mean, median, stddev and cv per test)",
-             .section = Section::results,
-             .path = &OutputOptions::exportJson},
-            {.name = "--export-csv",
-             .valueName = "FILE",
-             .apply = SetPath(&OutputOptions::exportCsv),
-             .help = "one row per test per run, with a header row",
-             .section = Section::results,
-             .path = &OutputOptions::exportCsv},
-            {.name = "--compare",
-             .valueName = "FILE",
-             .apply = SetPath(&OutputOptions::compare),
-             .help = "compare with a baseline written by --export-json (at\n"
-                     "most " +
-                     std::to_string(report::kMaxBaselineBytes / kBytesPerMiB) +
-                     " MiB): per test the median of its runs, the\n"
-                     "change in percent and, with 2 or more runs on both\n"
-                     "sides, the p-value of a Mann-Whitney U test; tests only\n"
-                     "one side has are named",
-             .section = Section::results,
-             .path = &OutputOptions::compare},
-            {.name = "--fail-if-slower",
-             .valueName = "PCT",
-             .apply = SetFailIfSlower,
-             .help = "with --compare: exit status 4 when a test is slower\n"
-                     "than the baseline by more than PCT percent and p < 0.05\n"
-                     "(with --against: B slower than A);\n"
-                     "where the run counts cannot reach p < 0.05 (1 run on a\n"
-                     "side, 2 against up to 7, 3 against 3 or 4), on the\n"
-                     "change alone, which the comparison then says",
-             .section = Section::results},
-            {.name = "--plot",
-             .valueName = "FILE",
-             .apply = SetPicture(&OutputOptions::plot),
-             .help = PlotHelp(),
-             .section = Section::results,
-             .path = &OutputOptions::plot},
-            {.name = "--plot-timeline",
-             .valueName = "FILE",
-             .apply = SetPicture(&OutputOptions::plotTimeline),
-             .help = "with --per-call: a picture of every call against\n"
-                     "time, per test; .svg or .png",
-             .section = Section::results,
-             .path = &OutputOptions::plotTimeline},
-            {.name = "--export-calls",
-             .valueName = "FILE",
-             .apply = SetPath(&OutputOptions::exportCalls),
-             .help = "with --per-call: every timed pass as a CSV row\n"
-                     "\"run,test,pass,start_us,duration_us\": when it\n"
-                     "started (0: the first test's loop) and how long it\n"
-                     "took, in microseconds; written as the tests finish,\n"
-                     "about 50 bytes per pass (45 MB a run of --all\n"
-                     "--loops 65535)",
-             .section = Section::results,
-             .path = &OutputOptions::exportCalls},
         };
+        // Then a row for each kind of output file.
+        for (const OutputKind &kind : OutputKinds()) {
+            rows.push_back({.name = kind.option,
+                            .valueName = "FILE",
+                            .apply = kind.picture ? SetPicture(kind.path) : SetPath(kind.path),
+                            .help = std::string(kind.help),
+                            .section = Section::results,
+                            .path = kind.path});
+        }
+        // Then the comparison with what was written before.
+        rows.insert(rows.end(),
+                    {
+                        {.name = "--compare",
+                         .valueName = "FILE",
+                         .apply = SetPath(&OutputOptions::compare),
+                         .help = "compare with a baseline written by --export-json (at\n"
+                                 "most " +
+                                 std::to_string(report::kMaxBaselineBytes / kBytesPerMiB) +
+                                 " MiB): per test the median of its runs, the\n"
+                                 "change in percent and, with 2 or more runs on both\n"
+                                 "sides, the p-value of a Mann-Whitney U test; tests only\n"
+                                 "one side has are named",
+                         .section = Section::results,
+                         .path = &OutputOptions::compare},
+                        {.name = "--fail-if-slower",
+                         .valueName = "PCT",
+                         .apply = SetFailIfSlower,
+                         .help = "with --compare: exit status 4 when a test is slower\n"
+                                 "than the baseline by more than PCT percent and p < 0.05\n"
+                                 "(with --against: B slower than A);\n"
+                                 "where the run counts cannot reach p < 0.05 (1 run on a\n"
+                                 "side, 2 against up to 7, 3 against 3 or 4), on the\n"
+                                 "change alone, which the comparison then says",
+                         .section = Section::results},
+                    });
+        return rows;
     }();
     return table;
 }
@@ -420,7 +390,7 @@ const OptionRow *RowNamed(std::string_view name) {
 }
 
 // The option that names `path`.
-std::string NameOf(report::OutputPath path) {
+std::string NameOf(OutputPath path) {
     for (const OptionRow &row : OptionTable()) {
         if (row.path == path) {
             return std::string(row.name);
@@ -431,8 +401,8 @@ std::string NameOf(report::OutputPath path) {
 
 } // namespace
 
-std::string MessageOf(const report::OutputProblem &problem) {
-    using Kind = report::OutputProblem::Kind;
+std::string MessageOf(const OutputProblem &problem) {
+    using Kind = OutputProblem::Kind;
     const std::string name = NameOf(problem.output);
     std::string file = name + " file " + Quoted(problem.path.string());
     switch (problem.kind) {
@@ -440,7 +410,7 @@ std::string MessageOf(const report::OutputProblem &problem) {
         return file + " " + problem.reason;
     case Kind::standardStream:
         return file + " is where " + problem.reason + " goes; give " +
-               Quoted(report::kStandardOutputName) + " to write it to standard output instead";
+               Quoted(platform::kStandardOutputName) + " to write it to standard output instead";
     case Kind::isTheBaseline:
         return file + " is the " + NameOf(problem.other) + " baseline " +
                Quoted(problem.otherPath.string()) + ": the run would replace what it compares with";
@@ -450,7 +420,7 @@ std::string MessageOf(const report::OutputProblem &problem) {
                "that the run reads: the run would replace it";
     case Kind::bothStandardOutput:
         return name + " and " + NameOf(problem.other) + " both go to standard output (" +
-               Quoted(report::kStandardOutputName) + "); only one output can";
+               Quoted(platform::kStandardOutputName) + "); only one output can";
     case Kind::sameFile:
         return name + " and " + NameOf(problem.other) + " name the same file " +
                Quoted(problem.path.string()) +
@@ -500,6 +470,10 @@ std::optional<UsageError> CheckTogether(const Options &options) {
         return UsageError{"--plot cannot be used with --against (it would pool the two "
                           "libraries' times)"};
     }
+    if (options.against && options.outputs.plotTimeline) {
+        return UsageError{"--plot-timeline cannot be used with --against (it would draw the two "
+                          "libraries' calls in one lane)"};
+    }
     if (options.outputs.failIfSlowerPercent && !options.outputs.compare && !options.against) {
         return UsageError{"--fail-if-slower needs --compare or --against"};
     }
@@ -509,7 +483,7 @@ std::optional<UsageError> CheckTogether(const Options &options) {
     if (options.outputs.exportCalls && !options.perCall) {
         return UsageError{"--export-calls needs --per-call"};
     }
-    if (const auto problem = report::CheckOutputFiles(options.outputs)) {
+    if (const auto problem = CheckOutputFiles(options.outputs)) {
         return UsageError{MessageOf(*problem)};
     }
     return std::nullopt;
@@ -626,12 +600,13 @@ std::string UsageText(std::string_view program) {
            "\n"
            "Results as files (written after the run, each created or replaced whole; the\n"
            "calls file is written as the tests finish and put in place after the run):\n"
-           "  FILE '-' is standard output, which then carries that file alone: the run's\n"
-           "  lines and the comparison go to standard error (one output at most). A file\n"
-           "  replaced keeps its mode; a link is followed and kept; a device or FIFO is\n"
-           "  written into. Checked before the run (status 2): a missing folder, a file\n"
-           "  or folder that may not be written, an output that is the baseline or\n"
-           "  another output. When no test finished, no file is written.\n" +
+           "  FILE '-' is standard output, and so is any other name of it (/dev/stdout),\n"
+           "  which then carries that file alone: the run's lines and the comparison go to\n"
+           "  standard error (one output at most). A file replaced keeps its mode; a link\n"
+           "  is followed and kept; a device or FIFO is written into. Checked before the\n"
+           "  run (status 2): a missing folder, a file or folder that may not be written,\n"
+           "  an output that is the baseline or another output. When no test finished, no\n"
+           "  file is written.\n" +
            SectionHelp(Section::results) +
            "\n"
            "An option given twice counts as given last. A value may follow its option\n"
@@ -651,6 +626,9 @@ std::string UsageText(std::string_view program) {
            "  4  --fail-if-slower found a test slower than the baseline; given only where\n"
            "     the status would otherwise be 0: 1 and 3 come first\n"
            "  6  the device library is missing or lacks operations\n"
+           "Interrupted (Ctrl-C; SIGTERM or SIGHUP; on Windows Ctrl-Break or the console\n"
+           "closed), the runner removes the new files it was writing, keeps the old ones,\n"
+           "and ends as the interruption ends a program (in a shell: 130, 143, 129).\n"
            "An output file that still fails when it is written (the calls file: at any\n"
            "time during the runs, which go on) is named on standard error after the\n"
            "run's lines, and the status is 1. A bad --compare baseline (missing, not\n"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/outputs.h"
+#include "cli/outputs.h"
 #include "speedtest/run.h"
 #include "speedtest/types.h"
 
@@ -34,7 +34,7 @@ struct Options {
     // one to run against it (B, with the first as A), as the user gave them.
     std::optional<std::string> library;
     std::optional<std::string> against;
-    report::OutputOptions outputs; // exports, comparison and plot after the runs
+    OutputOptions outputs; // exports, comparison and plot after the runs
 };
 
 // A command line that cannot be followed; the text names the problem.
@@ -56,7 +56,7 @@ std::string UsageText(std::string_view program);
 
 // The usage error's text for a problem of the output files, naming each
 // output by its option.
-std::string MessageOf(const report::OutputProblem &problem);
+std::string MessageOf(const OutputProblem &problem);
 
 // The test ids in catalogue order with what each times, one a line.
 std::string TestListText();

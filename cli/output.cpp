@@ -38,6 +38,10 @@ void WriteError(std::string_view line) {
     WriteEscapedError(platform::EscapedForTerminal(line));
 }
 
+void Say(std::string_view message) {
+    WriteError(std::string(kProgramName) + ": " + std::string(message));
+}
+
 void WriteEscapedError(std::string_view line) {
     const std::string text = std::string(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);

@@ -24,9 +24,16 @@ public:
 // could not be written.
 void WriteOutput(std::string_view text);
 
+// The program's name, which starts each of its messages.
+inline constexpr std::string_view kProgramName = "ostrel-speedtest-cli";
+
 // Writes one line to standard error, with every character that a terminal
 // would act on escaped: messages carry text from the command line.
 void WriteError(std::string_view line);
+
+// A message of the program: "ostrel-speedtest-cli: <message>", as
+// WriteError writes it.
+void Say(std::string_view message);
 
 // Writes one line to standard error as it is: for a line whose text from
 // outside was escaped where it was composed (the device loader's).

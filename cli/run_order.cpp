@@ -63,4 +63,29 @@ std::string_view SideName(LibrarySide side) {
     return side == LibrarySide::a ? "A" : "B";
 }
 
+std::vector<PlannedRun> PlanRuns(std::size_t repeat, bool against,
+                                 std::optional<std::uint64_t> seed,
+                                 const speedtest::TRunSettings &settings) {
+    ShuffledOrders orders(seed.value_or(0));
+    std::vector<PlannedRun> runs;
+    runs.reserve(repeat);
+    for (std::size_t number = 1; number <= repeat; ++number) {
+        PlannedRun run;
+        run.number = number;
+        if (against) {
+            run.side = SideOfRun(number);
+        }
+        if (seed) {
+            run.order = orders.Next(settings);
+        }
+        if (repeat > 1) {
+            const std::string side = run.SideText();
+            run.label = "run " + std::to_string(number) + "/" + std::to_string(repeat) +
+                        (side.empty() ? "" : " " + side) + ", ";
+        }
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
 } // namespace cli

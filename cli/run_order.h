@@ -66,4 +66,24 @@ std::string_view SideName(LibrarySide side);
 // The fewest runs --against takes: two on each side.
 inline constexpr unsigned kAgainstRuns = 4;
 
+// One run as the runner plans it.
+struct PlannedRun {
+    std::size_t number = 1;                     // counting from 1
+    std::optional<LibrarySide> side;            // with two libraries
+    std::vector<speedtest::TSpeedTestId> order; // empty: catalogue order
+    // What the progress shows before a test's count: "run 2/8 B, ";
+    // empty for a single run.
+    std::string label;
+
+    // "A", "B", or empty with one library.
+    std::string SideText() const { return side ? std::string(SideName(*side)) : std::string(); }
+};
+
+// What the runs will be: `repeat` of them, in turns of two libraries
+// `against` one another, each in a fresh order from `seed` when one is
+// given (interleaved).
+std::vector<PlannedRun> PlanRuns(std::size_t repeat, bool against,
+                                 std::optional<std::uint64_t> seed,
+                                 const speedtest::TRunSettings &settings);
+
 } // namespace cli

@@ -1,12 +1,11 @@
 #include "cli/summary.h"
 
 #include "platform/terminal.h"
-#include "report/statistics.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
+#include "statistics/statistics.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace cli {
 
@@ -18,40 +17,17 @@ std::string Ms(long double value) {
 
 } // namespace
 
-void PooledPasses::Add(const speedtest::RunResult &run) {
-    for (const speedtest::TestResult &test : run.tests) {
-        tests_[speedtest::IndexOf(test.id)].Add(test.passMs);
-    }
-}
-
-const speedtest::PassTimes &PooledPasses::Of(speedtest::TSpeedTestId id) const {
-    return tests_[speedtest::IndexOf(id)];
-}
-
-std::vector<std::string> SummaryLines(const std::vector<speedtest::RunResult> &runs,
-                                      const PooledPasses &pooled) {
-    std::vector<std::string> lines{"", "Summary of " + std::to_string(runs.size()) + " runs"};
-    for (const speedtest::TSpeedTestDef &entry : speedtest::SpeedTestCatalogue()) {
-        std::vector<long double> averagesMs;
-        std::uint32_t errors = 0;
-        for (const speedtest::RunResult &run : runs) {
-            for (const speedtest::TestResult &test : run.tests) {
-                if (test.id == entry.Id) {
-                    averagesMs.push_back(test.averageMs);
-                    errors |= test.errors;
-                }
-            }
-        }
-        if (averagesMs.empty()) {
-            continue;
-        }
+std::vector<std::string> SummaryLines(const results::Results &results) {
+    std::vector<std::string> lines{"",
+                                   "Summary of " + std::to_string(results.Runs().size()) + " runs"};
+    for (const results::TestResults &test : results.Tests()) {
+        const std::vector<long double> averagesMs = test.AveragesMs();
         const auto [lowest, highest] = std::minmax_element(averagesMs.begin(), averagesMs.end());
-        lines.push_back(std::string(speedtest::SpeedTestName(entry.Id)) + ": median " +
-                        Ms(report::Median(averagesMs)) + " [min " + Ms(*lowest) + ", max " +
-                        Ms(*highest) + "], errors " + std::to_string(errors));
-        const speedtest::PassTimes &passes = pooled.Of(entry.Id);
-        if (passes.Count() > 0) {
-            lines.push_back(speedtest::PerCallLine(passes.Spread()));
+        lines.push_back(std::string(speedtest::SpeedTestName(test.id)) + ": median " +
+                        Ms(statistics::Median(averagesMs)) + " [min " + Ms(*lowest) + ", max " +
+                        Ms(*highest) + "], errors " + std::to_string(test.Errors()));
+        if (test.pooledPasses.Count() > 0) {
+            lines.push_back(speedtest::PerCallLine(test.pooledPasses.Spread()));
         }
     }
     return lines;
@@ -80,14 +56,8 @@ std::optional<std::string> EarlyEndLine(const speedtest::RunResult &run, std::si
     return which + " stopped: " + reason + after;
 }
 
-report::Comparison SidesCompared(const std::vector<speedtest::RunResult> &runs,
-                                 const std::vector<std::string> &runSides) {
-    std::vector<speedtest::RunResult> a;
-    std::vector<speedtest::RunResult> b;
-    for (std::size_t run = 0; run < runs.size() && run < runSides.size(); ++run) {
-        (runSides[run] == "A" ? a : b).push_back(runs[run]);
-    }
-    return report::Compare(report::TimesOf(a), report::TimesOf(b));
+report::Comparison SidesCompared(const results::Results &results) {
+    return report::Compare(report::TimesOf(results, "A"), report::TimesOf(results, "B"));
 }
 
 std::string SidesText(const report::Comparison &comparison, std::string_view fileA,

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "report/compare.h"
-#include "speedtest/pass_times.h"
+#include "results/results.h"
 #include "speedtest/run.h"
 #include "speedtest/types.h"
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -14,30 +13,16 @@
 
 namespace cli {
 
-// The passes of every run, pooled per test in speedtest::PassTimes: their
-// memory does not grow with the runs or the loops, and the figures read
-// from them are within 0.1% of the exact ones (min and max exact).
-class PooledPasses {
-public:
-    void Add(const speedtest::RunResult &run);
-    // None without per-call timing.
-    const speedtest::PassTimes &Of(speedtest::TSpeedTestId id) const;
-
-private:
-    std::array<speedtest::PassTimes, speedtest::kSpeedTestCount> tests_;
-};
-
 // The summary block of several runs: an empty line, "Summary of N runs",
 // then per test in catalogue order "ID: median A ms [min B ms, max C ms],
 // errors E" (the runs' averages, the OR of their errors), each followed,
-// with per-call timing, by the per-call line of all runs' passes.
-std::vector<std::string> SummaryLines(const std::vector<speedtest::RunResult> &runs,
-                                      const PooledPasses &pooled);
+// with per-call timing, by the per-call line of all runs' passes, pooled:
+// within 0.1% of the exact figures (min and max exact).
+std::vector<std::string> SummaryLines(const results::Results &results);
 
-// Two device libraries run against each other: the runs of A (`runSides`
-// "A") as the baseline, those of B as now.
-report::Comparison SidesCompared(const std::vector<speedtest::RunResult> &runs,
-                                 const std::vector<std::string> &runSides);
+// Two device libraries run against each other: the runs of A as the
+// baseline, those of B as now.
+report::Comparison SidesCompared(const results::Results &results);
 
 // Its text after the runs, in place of the summary: which file each side
 // is, then per test A's and B's median, the change from A to B and the

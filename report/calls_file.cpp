@@ -21,12 +21,13 @@ template <typename Number> void AppendNumber(std::string &text, Number value) {
 
 } // namespace
 
-std::string_view CallsHeader() {
-    return "run,test,pass,start_us,duration_us\r\n";
+std::string_view CallsHeader(CallsColumns columns) {
+    return columns == CallsColumns::withSide ? "run,test,pass,start_us,duration_us,side\r\n"
+                                             : "run,test,pass,start_us,duration_us\r\n";
 }
 
 void AppendCallRow(std::string &text, unsigned run, std::string_view test, std::size_t pass,
-                   double startMs, double durationMs) {
+                   double startMs, double durationMs, std::optional<std::string_view> side) {
     AppendNumber(text, run);
     text += ',';
     text += test;
@@ -36,19 +37,24 @@ void AppendCallRow(std::string &text, unsigned run, std::string_view test, std::
     AppendNumber(text, startMs * kMicrosecondsPerMs);
     text += ',';
     AppendNumber(text, durationMs * kMicrosecondsPerMs);
+    if (side) {
+        text += ',';
+        text += *side;
+    }
     text += "\r\n";
 }
 
-CallsFile::CallsFile(const std::filesystem::path &path, std::size_t pieceBytes)
-    : pieceBytes_(pieceBytes) {
+CallsFile::CallsFile(const std::filesystem::path &path, CallsColumns columns,
+                     std::size_t pieceBytes)
+    : columns_(columns), pieceBytes_(pieceBytes) {
     try {
         file_.emplace(path);
-    } catch (const WriteError &error) {
+    } catch (const platform::WriteError &error) {
         failure_ = error.what();
         return;
     }
     piece_.reserve(pieceBytes_ + 128); // a piece and the row that fills it
-    piece_ = CallsHeader();
+    piece_ = CallsHeader(columns_);
 }
 
 void CallsFile::Add(const PlacedPasses &passes) {
@@ -56,8 +62,11 @@ void CallsFile::Add(const PlacedPasses &passes) {
         return;
     }
     const std::string_view test = speedtest::SpeedTestName(passes.id);
+    const auto side = columns_ == CallsColumns::withSide
+                          ? std::optional<std::string_view>(passes.side)
+                          : std::nullopt;
     passes.ForEachPass([&](std::size_t pass, double startMs, double durationMs) {
-        AppendCallRow(piece_, passes.run, test, pass, startMs, durationMs);
+        AppendCallRow(piece_, passes.run, test, pass, startMs, durationMs, side);
         if (piece_.size() >= pieceBytes_) {
             WritePiece();
         }
@@ -69,7 +78,7 @@ void CallsFile::WritePiece() {
     if (file_ && !piece_.empty()) {
         try {
             file_->Write(piece_);
-        } catch (const WriteError &error) {
+        } catch (const platform::WriteError &error) {
             failure_ = error.what();
             file_.reset();
         }
@@ -82,7 +91,7 @@ std::optional<std::string> CallsFile::Commit() {
     if (file_) {
         try {
             file_->Commit();
-        } catch (const WriteError &error) {
+        } catch (const platform::WriteError &error) {
             failure_ = error.what();
         }
         file_.reset();

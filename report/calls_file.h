@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/output_file.h"
 #include "report/pass_timeline.h"
-#include "report/write_file.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -17,16 +17,23 @@
 // loop in the first run) and duration_us how long it took, both in
 // microseconds as the shortest text that reads back as the same double,
 // with a full stop whatever the locale. Rows end in CR LF, as the CSV
-// export's do.
+// export's do. With two libraries run against each other, a last column
+//   side
+// says which library ran the pass: A or B. Without them the file has no
+// such column, so that it reads as it always has.
 namespace report {
 
+// The columns of a file: the side's only with two libraries.
+enum class CallsColumns { withoutSide, withSide };
+
 // The header row, its line end included.
-std::string_view CallsHeader();
+std::string_view CallsHeader(CallsColumns columns = CallsColumns::withoutSide);
 
 // Appends the row of one pass to `text`; the times are in milliseconds, as
-// the run keeps them.
+// the run keeps them. A side, when given, is the last column.
 void AppendCallRow(std::string &text, unsigned run, std::string_view test, std::size_t pass,
-                   double startMs, double durationMs);
+                   double startMs, double durationMs,
+                   std::optional<std::string_view> side = std::nullopt);
 
 // Writes the calls file while the runs go on: each test's rows as it
 // finishes (between tests), in pieces of about `pieceBytes`, so that
@@ -39,9 +46,12 @@ public:
 
     // Opens the file (a FIFO waits for its reader). A file that cannot be
     // opened is kept as the failure.
-    explicit CallsFile(const std::filesystem::path &path, std::size_t pieceBytes = kPieceBytes);
+    explicit CallsFile(const std::filesystem::path &path,
+                       CallsColumns columns = CallsColumns::withoutSide,
+                       std::size_t pieceBytes = kPieceBytes);
 
-    // The rows of one test of one run, placed on the runs' time line.
+    // The rows of one test of one run, placed on the runs' time line (with
+    // the side column, the passes' side).
     // Throws only what running out of memory throws.
     void Add(const PlacedPasses &passes);
 
@@ -56,8 +66,9 @@ public:
 private:
     void WritePiece();
 
-    std::optional<OutputFile> file_; // none once abandoned or failed
+    std::optional<platform::OutputFile> file_; // none once abandoned or failed
     std::string piece_;
+    CallsColumns columns_;
     std::size_t pieceBytes_;
     std::optional<std::string> failure_;
 };

@@ -2,10 +2,10 @@
 
 #include "platform/quoted.h"
 #include "platform/terminal.h"
-#include "report/mann_whitney.h"
-#include "report/statistics.h"
 #include "speedtest/average.h"
 #include "speedtest/catalogue.h"
+#include "statistics/mann_whitney.h"
+#include "statistics/statistics.h"
 
 #include <nlohmann/json.hpp>
 
@@ -538,20 +538,19 @@ Baseline ReadBaseline(const std::filesystem::path &path, std::uintmax_t maxBytes
     return reader.Finish();
 }
 
-Baseline TimesOf(const std::vector<speedtest::RunResult> &runs) {
-    TimesByName times;
-    // In catalogue order, whatever order interleaved runs took.
-    for (const speedtest::TSpeedTestDef &entry : speedtest::SpeedTestCatalogue()) {
-        for (const speedtest::RunResult &run : runs) {
-            for (const speedtest::TestResult &test : run.tests) {
-                if (test.id == entry.Id) {
-                    times.Add(std::string(speedtest::SpeedTestName(test.id)),
-                              static_cast<double>(test.averageMs * 1000.0L));
-                }
-            }
+Baseline TimesOf(const results::Results &results, std::string_view side) {
+    Baseline times;
+    for (const results::TestResults &test : results.Tests()) {
+        if (test.side != side) {
+            continue;
+        }
+        TestTimes &ofTest = times.emplace_back();
+        ofTest.name = speedtest::SpeedTestName(test.id);
+        for (const results::TestRun &run : test.runs) {
+            ofTest.realTimesUs.push_back(static_cast<double>(run.averageMs * 1000.0L));
         }
     }
-    return times.Take();
+    return times;
 }
 
 Comparison Compare(const Baseline &baseline, const Baseline &now) {
@@ -574,13 +573,13 @@ Comparison Compare(const Baseline &baseline, const Baseline &now) {
         const std::vector<double> &beforeUs = before->second->realTimesUs;
         TestComparison row;
         row.name = test.name;
-        row.baselineUs = Median(beforeUs);
-        row.nowUs = Median(test.realTimesUs);
+        row.baselineUs = statistics::Median(beforeUs);
+        row.nowUs = statistics::Median(test.realTimesUs);
         row.changePercent = ChangePercent(row.baselineUs, row.nowUs);
         row.baselineRuns = beforeUs.size();
         row.nowRuns = test.realTimesUs.size();
         if (row.baselineRuns >= 2 && row.nowRuns >= 2) {
-            row.pValue = MannWhitneyPValue(beforeUs, test.realTimesUs);
+            row.pValue = statistics::MannWhitneyPValue(beforeUs, test.realTimesUs);
         }
         row.decidedOnChangeAlone =
             !row.pValue || !SignificanceReachable(row.baselineRuns, row.nowRuns);
@@ -604,7 +603,7 @@ bool SignificanceReachable(std::size_t baselineRuns, std::size_t nowRuns) {
     std::vector<double> after(nowRuns);
     std::iota(before.begin(), before.end(), 0.0);
     std::iota(after.begin(), after.end(), static_cast<double>(baselineRuns));
-    return MannWhitneyPValue(before, after) < kSignificanceLevel;
+    return statistics::MannWhitneyPValue(before, after) < kSignificanceLevel;
 }
 
 std::vector<const TestComparison *> SlowerThan(const Comparison &comparison, double percent) {

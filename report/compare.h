@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speedtest/run.h"
+#include "results/results.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -52,8 +52,9 @@ Baseline ReadBaseline(const std::filesystem::path &path,
 // The same for text already read; `source` names it in messages.
 Baseline ParseBaseline(std::string_view text, std::string_view source);
 
-// This run's tests as a baseline would hold them, in catalogue order.
-Baseline TimesOf(const std::vector<speedtest::RunResult> &runs);
+// The runs' tests on one side (none: one library) as a baseline would hold
+// them, in catalogue order.
+Baseline TimesOf(const results::Results &results, std::string_view side = {});
 
 // Significance level of the Mann-Whitney U test.
 inline constexpr double kSignificanceLevel = 0.05;

@@ -2,8 +2,8 @@
 
 #include "platform/paths.h"
 #include "report/setting_words.h"
-#include "report/statistics.h"
 #include "speedtest/catalogue.h"
+#include "statistics/statistics.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,34 +33,35 @@ std::string_view RunEndName(speedtest::RunEnd end) {
     return "";
 }
 
-// One test's result in one run, with where it stands among the runs: its
-// index and how many runs it finished in (fewer than the runs asked for
-// after an early end).
+// One test's figures in one run, with where they stand among the test's
+// runs.
 struct Entry {
-    const speedtest::TestResult *test;
-    std::string name; // the test's, with its library's side when there are two
+    const results::TestResults *test;
+    const results::TestRun *run;
+    std::size_t repetitionIndex; // which of the test's runs
+
+    std::size_t Repetitions() const { return test->runs.size(); }
     // Its place in the test's family: 0, or 1 for side B's results.
-    std::size_t familyInstance;
-    std::size_t repetitionIndex;
-    std::size_t repetitions;
+    std::size_t FamilyInstance() const { return test->side == "B" ? 1 : 0; }
 };
 
 // A test's figures as an export writes them: times in microseconds.
 struct EntryFigures {
-    double realTime;
-    std::optional<double> cpuTime;
-    std::optional<speedtest::PassSpread> perCall;
+    double realTimeUs;
+    std::optional<double> cpuTimeUs;
+    // Each of speedtest::kPerCallFigures, with per-call timing.
+    std::vector<double> perCallUs;
 };
 
-EntryFigures FiguresOf(const speedtest::TestResult &test) {
-    EntryFigures figures{static_cast<double>(test.averageMs * 1000.0L), std::nullopt, std::nullopt};
+EntryFigures FiguresOf(const results::TestRun &test) {
+    EntryFigures figures{static_cast<double>(test.averageMs * 1000.0L), std::nullopt, {}};
     if (test.cpuMsPerPass) {
-        figures.cpuTime = *test.cpuMsPerPass * kMicrosecondsPerMs;
+        figures.cpuTimeUs = *test.cpuMsPerPass * kMicrosecondsPerMs;
     }
     if (const auto &perCall = test.perCall) {
-        figures.perCall = speedtest::PassSpread{
-            perCall->minMs * kMicrosecondsPerMs, perCall->medianMs * kMicrosecondsPerMs,
-            perCall->p99Ms * kMicrosecondsPerMs, perCall->maxMs * kMicrosecondsPerMs};
+        for (const speedtest::PerCallFigure &figure : speedtest::kPerCallFigures) {
+            figures.perCallUs.push_back(*perCall.*figure.ms * kMicrosecondsPerMs);
+        }
     }
     return figures;
 }
@@ -128,30 +129,27 @@ Json ContextJson(const RunContext &context) {
 }
 
 Json IterationJson(const Entry &entry) {
-    const speedtest::TestResult &test = *entry.test;
-    const std::string &name = entry.name;
+    const results::TestRun &test = *entry.run;
+    const std::string name = entry.test->Name();
     const EntryFigures figures = FiguresOf(test);
     Json json;
     json["name"] = name;
-    json["family_index"] = speedtest::IndexOf(test.id);
-    json["per_family_instance_index"] = entry.familyInstance;
+    json["family_index"] = speedtest::IndexOf(entry.test->id);
+    json["per_family_instance_index"] = entry.FamilyInstance();
     json["run_name"] = name;
     json["run_type"] = "iteration";
-    json["repetitions"] = entry.repetitions;
+    json["repetitions"] = entry.Repetitions();
     json["repetition_index"] = entry.repetitionIndex;
     json["threads"] = 1;
     json["iterations"] = test.loopCount;
-    json["real_time"] = figures.realTime;
-    if (figures.cpuTime) {
-        json["cpu_time"] = *figures.cpuTime;
+    json["real_time"] = figures.realTimeUs;
+    if (figures.cpuTimeUs) {
+        json["cpu_time"] = *figures.cpuTimeUs;
     }
     json["time_unit"] = "us";
     json["errors"] = test.errors;
-    if (figures.perCall) {
-        json["min"] = figures.perCall->minMs;
-        json["median"] = figures.perCall->medianMs;
-        json["p99"] = figures.perCall->p99Ms;
-        json["max"] = figures.perCall->maxMs;
+    for (std::size_t i = 0; i < figures.perCallUs.size(); ++i) {
+        json[std::string(speedtest::kPerCallFigures[i].name)] = figures.perCallUs[i];
     }
     return json;
 }
@@ -163,39 +161,42 @@ struct Aggregate {
 };
 
 constexpr Aggregate kAggregates[] = {
-    {"mean", "time", Mean},
-    {"median", "time", Median<double>},
-    {"stddev", "time", StandardDeviation},
-    {"cv", "percentage", CoefficientOfVariation},
-};
-
-// What the aggregates of one test need of its runs: their figures alone.
-struct FiguresOverRuns {
-    std::vector<double> realTimes;
-    std::vector<double> cpuTimes; // of the runs that had processor time
+    {"mean", "time", statistics::Mean},
+    {"median", "time", statistics::Median<double>},
+    {"stddev", "time", statistics::StandardDeviation},
+    {"cv", "percentage", statistics::CoefficientOfVariation},
 };
 
 // The aggregates of one test over its runs, as Google Benchmark writes
 // them for repetitions: cv is a fraction, marked as a percentage.
-std::vector<Json> AggregatesJson(const Entry &last, const FiguresOverRuns &figures) {
-    const std::string &name = last.name;
-    const bool haveCpuTimes = figures.cpuTimes.size() == figures.realTimes.size();
+std::vector<Json> AggregatesJson(const results::TestResults &test) {
+    std::vector<double> realTimes;
+    std::vector<double> cpuTimes; // of the runs that had processor time
+    for (const results::TestRun &run : test.runs) {
+        const EntryFigures figures = FiguresOf(run);
+        realTimes.push_back(figures.realTimeUs);
+        if (figures.cpuTimeUs) {
+            cpuTimes.push_back(*figures.cpuTimeUs);
+        }
+    }
+    const std::string name = test.Name();
+    const bool haveCpuTimes = cpuTimes.size() == realTimes.size();
     std::vector<Json> aggregates;
     for (const Aggregate &aggregate : kAggregates) {
         Json json;
         json["name"] = name + "_" + std::string(aggregate.name);
-        json["family_index"] = speedtest::IndexOf(last.test->id);
-        json["per_family_instance_index"] = last.familyInstance;
+        json["family_index"] = speedtest::IndexOf(test.id);
+        json["per_family_instance_index"] = test.side == "B" ? 1 : 0;
         json["run_name"] = name;
         json["run_type"] = "aggregate";
-        json["repetitions"] = figures.realTimes.size();
+        json["repetitions"] = realTimes.size();
         json["threads"] = 1;
         json["aggregate_name"] = aggregate.name;
         json["aggregate_unit"] = aggregate.unit;
-        json["iterations"] = figures.realTimes.size();
-        json["real_time"] = aggregate.statistic(figures.realTimes);
+        json["iterations"] = realTimes.size();
+        json["real_time"] = aggregate.statistic(realTimes);
         if (haveCpuTimes) {
-            json["cpu_time"] = aggregate.statistic(figures.cpuTimes);
+            json["cpu_time"] = aggregate.statistic(cpuTimes);
         }
         json["time_unit"] = "us";
         aggregates.push_back(std::move(json));
@@ -203,49 +204,13 @@ std::vector<Json> AggregatesJson(const Entry &last, const FiguresOverRuns &figur
     return aggregates;
 }
 
-// The name of a test's results in one run: the test's, and with two
-// libraries the side of the run's library after a slash, so that each
-// side's results form a family of their own.
-std::string EntryName(const RunContext &context, std::size_t run, speedtest::TSpeedTestId id) {
-    std::string name(speedtest::SpeedTestName(id));
-    if (run < context.runSides.size()) {
-        name += "/" + context.runSides[run];
-    }
-    return name;
-}
-
-// Calls `visit` with every test's results, in run order, one entry at a
-// time: only a count per name is kept, whatever the number of runs.
-template <typename Visit>
-void ForEachEntry(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                  Visit visit) {
-    struct Counts {
-        std::size_t finished = 0;
-        std::size_t visited = 0;
-    };
-    std::map<std::string, Counts> counts;
-    for (std::size_t run = 0; run < runs.size(); ++run) {
-        for (const speedtest::TestResult &test : runs[run].tests) {
-            ++counts[EntryName(context, run, test.id)].finished;
+// Calls `visit` with every test's figures of every run, in run order.
+template <typename Visit> void ForEachEntry(const results::Results &results, Visit visit) {
+    for (const results::RunRecord &run : results.Runs()) {
+        for (const results::TestOfRun &where : run.tests) {
+            visit(Entry{&results.Tests()[where.test], &results.RunOf(where), where.run});
         }
     }
-    for (std::size_t run = 0; run < runs.size(); ++run) {
-        for (const speedtest::TestResult &test : runs[run].tests) {
-            std::string name = EntryName(context, run, test.id);
-            Counts &ofName = counts[name];
-            const bool sideB = run < context.runSides.size() && context.runSides[run] == "B";
-            visit(
-                Entry{&test, std::move(name), sideB ? 1U : 0U, ofName.visited++, ofName.finished});
-        }
-    }
-}
-
-// Standard output sums the runs up only when every run completed; the
-// exports follow it.
-bool AllCompleted(const std::vector<speedtest::RunResult> &runs) {
-    return std::all_of(runs.begin(), runs.end(), [](const speedtest::RunResult &run) {
-        return run.end == speedtest::RunEnd::completed;
-    });
 }
 
 // Text for an ExportSink, passed on in pieces of about kPieceBytes rather
@@ -376,7 +341,7 @@ template <typename Integer> std::string IntegerText(Integer value) {
 
 } // namespace
 
-void WriteJsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+void WriteJsonExport(const RunContext &context, const results::Results &results,
                      const ExportSink &sink) {
     JsonStream out(sink);
     out.BeginObject();
@@ -389,7 +354,7 @@ void WriteJsonExport(const RunContext &context, const std::vector<speedtest::Run
     }
     out.Key("run_ends");
     out.BeginArray();
-    for (const speedtest::RunResult &run : runs) {
+    for (const results::RunRecord &run : results.Runs()) {
         out.Value(RunEndName(run.end));
     }
     out.End();
@@ -397,31 +362,18 @@ void WriteJsonExport(const RunContext &context, const std::vector<speedtest::Run
 
     out.Key("benchmarks");
     out.BeginArray();
-    const bool summedUp = AllCompleted(runs);
-    // Each test's figures until its last run, for its aggregates.
-    std::map<std::string, FiguresOverRuns> figuresOf;
-    ForEachEntry(context, runs, [&](const Entry &entry) {
+    // Standard output sums the runs up only when every run completed; the
+    // export follows it.
+    const bool summedUp = results.AllCompleted();
+    ForEachEntry(results, [&](const Entry &entry) {
         out.Value(IterationJson(entry));
-        if (!summedUp || entry.repetitions < 2) {
-            return;
-        }
-        FiguresOverRuns &figures = figuresOf[entry.name];
-        if (entry.repetitionIndex == 0) {
-            figures.realTimes.reserve(entry.repetitions);
-            figures.cpuTimes.reserve(entry.repetitions);
-        }
-        const EntryFigures ofRun = FiguresOf(*entry.test);
-        figures.realTimes.push_back(ofRun.realTime);
-        if (ofRun.cpuTime) {
-            figures.cpuTimes.push_back(*ofRun.cpuTime);
-        }
         // A test's aggregates follow its last run, as in an interleaved
         // Google Benchmark run.
-        if (entry.repetitionIndex + 1 == entry.repetitions) {
-            for (const Json &aggregate : AggregatesJson(entry, figures)) {
+        if (summedUp && entry.Repetitions() >= 2 &&
+            entry.repetitionIndex + 1 == entry.Repetitions()) {
+            for (const Json &aggregate : AggregatesJson(*entry.test)) {
                 out.Value(aggregate);
             }
-            figuresOf.erase(entry.name);
         }
     });
     out.End();
@@ -429,9 +381,9 @@ void WriteJsonExport(const RunContext &context, const std::vector<speedtest::Run
     out.Finish();
 }
 
-std::string JsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+std::string JsonExport(const RunContext &context, const results::Results &results) {
     std::string text;
-    WriteJsonExport(context, runs, [&](std::string_view piece) { text += piece; });
+    WriteJsonExport(context, results, [&](std::string_view piece) { text += piece; });
     return text;
 }
 
@@ -449,35 +401,35 @@ std::string CsvField(std::string_view text) {
     return quoted + "\"";
 }
 
-void WriteCsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                    const ExportSink &sink) {
+void WriteCsvExport(const results::Results &results, const ExportSink &sink) {
     constexpr std::string_view kLineEnd = "\r\n";
     PieceBuffer out(sink);
     out.Add("name,run_name,run_type,repetitions,repetition_index,iterations,real_time,"
-            "cpu_time,time_unit,errors,min,median,p99,max");
+            "cpu_time,time_unit,errors");
+    for (const speedtest::PerCallFigure &figure : speedtest::kPerCallFigures) {
+        out.Add(",");
+        out.Add(figure.name);
+    }
     out.Add(kLineEnd);
-    ForEachEntry(context, runs, [&](const Entry &entry) {
-        const speedtest::TestResult &test = *entry.test;
+    ForEachEntry(results, [&](const Entry &entry) {
+        const results::TestRun &test = *entry.run;
         const EntryFigures figures = FiguresOf(test);
-        const std::string &name = entry.name;
+        const std::string name = entry.test->Name();
         std::vector<std::string> fields = {name,
                                            name,
                                            "iteration",
-                                           IntegerText(entry.repetitions),
+                                           IntegerText(entry.Repetitions()),
                                            IntegerText(entry.repetitionIndex),
                                            IntegerText(test.loopCount),
-                                           NumberText(figures.realTime),
-                                           figures.cpuTime ? NumberText(*figures.cpuTime) : "",
+                                           NumberText(figures.realTimeUs),
+                                           figures.cpuTimeUs ? NumberText(*figures.cpuTimeUs) : "",
                                            "us",
                                            IntegerText(test.errors)};
-        for (const double value :
-             figures.perCall
-                 ? std::vector<double>{figures.perCall->minMs, figures.perCall->medianMs,
-                                       figures.perCall->p99Ms, figures.perCall->maxMs}
-                 : std::vector<double>{}) {
-            fields.push_back(NumberText(value));
+        // Empty per-call fields without per-call timing: every row as wide
+        // as the header.
+        for (std::size_t i = 0; i < std::size(speedtest::kPerCallFigures); ++i) {
+            fields.push_back(i < figures.perCallUs.size() ? NumberText(figures.perCallUs[i]) : "");
         }
-        fields.resize(14);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) {
                 out.Add(",");
@@ -489,9 +441,9 @@ void WriteCsvExport(const RunContext &context, const std::vector<speedtest::RunR
     out.Flush();
 }
 
-std::string CsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs) {
+std::string CsvExport(const results::Results &results) {
     std::string text;
-    WriteCsvExport(context, runs, [&](std::string_view piece) { text += piece; });
+    WriteCsvExport(results, [&](std::string_view piece) { text += piece; });
     return text;
 }
 

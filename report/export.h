@@ -1,7 +1,7 @@
 #pragma once
 
 #include "report/run_context.h"
-#include "speedtest/run.h"
+#include "results/results.h"
 
 #include <functional>
 #include <string>
@@ -18,21 +18,19 @@ using ExportSink = std::function<void(std::string_view piece)>;
 // One entry per test per run, in run order, each test's aggregates (mean,
 // median, stddev, cv) after its last run when it ran in two runs or more.
 // Times in microseconds, the per-call figures (min, median, p99, max) too;
-// numbers with a full stop and full precision. Written an entry at a time:
-// besides the pieces, only each test's figures are kept until its last run,
+// numbers with a full stop and full precision. Written an entry at a time,
 // so memory does not grow with the text.
-void WriteJsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
+void WriteJsonExport(const RunContext &context, const results::Results &results,
                      const ExportSink &sink);
 // The same, as one text.
-std::string JsonExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs);
+std::string JsonExport(const RunContext &context, const results::Results &results);
 
 // A header row, then one row per test per run with the fields of the
 // JSON entries; RFC 4180 (quoted where needed, CRLF line ends). Written a
 // row at a time.
-void WriteCsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                    const ExportSink &sink);
+void WriteCsvExport(const results::Results &results, const ExportSink &sink);
 // The same, as one text.
-std::string CsvExport(const RunContext &context, const std::vector<speedtest::RunResult> &runs);
+std::string CsvExport(const results::Results &results);
 
 // The text of one CSV field, quoted when it holds a comma, a quote or a
 // line break.

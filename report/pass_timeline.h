@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 // The timed passes of all of a runner's runs on one time line, for what
 // looks at when each call happened: the calls file, the timeline picture,
@@ -16,7 +17,8 @@ namespace report {
 
 // One test of one run, its passes placed on the time line.
 struct PlacedPasses {
-    unsigned run = 1; // counting from 1
+    unsigned run = 1;        // counting from 1
+    std::string_view side{}; // the run's library ("A", "B") with two of them; empty with one
     speedtest::TSpeedTestId id{};
     double loopStartMs = 0;         // the loop's start reading, since time 0
     double medianMs = 0;            // of its passes
@@ -40,13 +42,15 @@ class PassTimeline {
 public:
     // The first test placed sets time 0. `result` is of a per-call run (it
     // has its passes and its per-call figures); the placed passes refer to
-    // its passMs.
-    PlacedPasses Place(unsigned run, const speedtest::TestResult &result) {
+    // its passMs, and to `side`'s text.
+    PlacedPasses Place(unsigned run, const speedtest::TestResult &result,
+                       std::string_view side = {}) {
         if (!origin_) {
             origin_ = result.startReading;
         }
         const long double sinceOrigin = static_cast<long double>(result.startReading - *origin_);
         return {.run = run,
+                .side = side,
                 .id = result.id,
                 .loopStartMs = static_cast<double>(sinceOrigin * 1000.0L /
                                                    static_cast<long double>(result.frequency)),

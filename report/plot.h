@@ -2,8 +2,8 @@
 
 #include "report/picture.h"
 #include "report/run_context.h"
+#include "results/results.h"
 #include "speedtest/pass_times.h"
-#include "speedtest/run.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -45,18 +45,13 @@ struct PlotData {
     std::vector<PlotRow> rows;
 };
 
-// A test's per-call times pooled over all runs; nothing (or nothing in
-// it) without per-call timing.
-using PooledTimesOf = std::function<const speedtest::PassTimes *(speedtest::TSpeedTestId)>;
-
 // What a picture of the run says under its title: the loops, the warm-up,
 // the device library (and the simulator's settings), the host and the date.
 std::string PictureSubtitleOf(const RunContext &context);
 
 // Per test that ran, in catalogue order: its per-call times over all runs
 // when the run timed each call, else each run's average.
-PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                    const PooledTimesOf &pooledTimesOf);
+PlotData PlotDataOf(const RunContext &context, const results::Results &results);
 
 // Where the picture's axes, boxes, whiskers, dots and texts go.
 Picture PlotPictureOf(const PlotData &data);

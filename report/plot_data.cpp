@@ -3,7 +3,6 @@
 #include "speedtest/catalogue.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace report {
@@ -60,31 +59,21 @@ std::string PictureSubtitleOf(const RunContext &context) {
     return subtitle + ", " + context.hostName + ", " + context.date;
 }
 
-PlotData PlotDataOf(const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                    const PooledTimesOf &pooledTimesOf) {
-    std::array<std::vector<double>, speedtest::kSpeedTestCount> averages;
-    for (const speedtest::RunResult &run : runs) {
-        for (const speedtest::TestResult &test : run.tests) {
-            averages[speedtest::IndexOf(test.id)].push_back(static_cast<double>(test.averageMs));
-        }
-    }
+PlotData PlotDataOf(const RunContext &context, const results::Results &results) {
     PlotData data;
     bool perCall = false;
-    for (const speedtest::TSpeedTestDef &test : speedtest::SpeedTestCatalogue()) {
-        const std::vector<double> &ofRuns = averages[speedtest::IndexOf(test.Id)];
-        if (ofRuns.empty()) {
-            continue;
-        }
-        const speedtest::PassTimes *pooled = pooledTimesOf ? pooledTimesOf(test.Id) : nullptr;
-        const bool hasPasses = pooled != nullptr && pooled->Count() > 0;
+    for (const results::TestResults &test : results.Tests()) {
+        const bool hasPasses = test.pooledPasses.Count() > 0;
         perCall = perCall || hasPasses;
         speedtest::PassTimes runAverages;
-        runAverages.Add(ofRuns);
-        data.rows.push_back(PlotRowOf(std::string(speedtest::SpeedTestName(test.Id)),
-                                      hasPasses ? *pooled : runAverages));
+        for (const results::TestRun &run : test.runs) {
+            runAverages.Add(static_cast<double>(run.averageMs));
+        }
+        data.rows.push_back(PlotRowOf(std::string(speedtest::SpeedTestName(test.id)),
+                                      hasPasses ? test.pooledPasses : runAverages));
     }
-    const std::string runCount =
-        std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
+    const std::size_t runs = results.Runs().size();
+    const std::string runCount = std::to_string(runs) + (runs == 1 ? " run" : " runs");
     data.title = perCall ? "Time per call (" + runCount + ")"
                          : "Average time per call, per run (" + runCount + ")";
     data.valueLabel = perCall ? "one call" : "one run's average";

@@ -3,6 +3,9 @@
 #include "report/library_identity.h"
 #include "speedtest/types.h"
 
+#include <filesystem>
+#include <string_view>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,10 +42,38 @@ struct RunContext {
     std::optional<int> deviceIndex; // the chosen index, if not the only device
     // The seed of the runs' shuffled orders, when they were interleaved.
     std::optional<std::uint64_t> interleaveSeed;
-    // With two device libraries run against each other: each run's
-    // library, "A" or "B", in run order; the exports name each test's
-    // results after it ("cbDACDirect1/A"). Empty with one library.
-    std::vector<std::string> runSides;
 };
+
+// A device library loaded for the runs, as it was when it was loaded: its
+// side ("A", "B") when two are compared, empty with one; its identity; and
+// the simulator's settings file beside it, when there is one that the
+// simulator reads (a regular file of at most 64 KiB).
+struct LibraryUsed {
+    std::string side;
+    LibraryIdentity identity;
+    std::optional<LibraryIdentity> settingsFile;
+};
+
+// Reads the identity of the library loaded from `file`, and of its
+// settings file: call once it is loaded, before the runs, so that the
+// identity is of the file measured.
+LibraryUsed LibraryAsLoaded(std::string side, const std::filesystem::path &file);
+
+// Whether the library's file now differs from the one read at load (its
+// size or its SHA-256): replaced or written during the runs.
+bool ChangedSinceLoaded(const LibraryUsed &library);
+
+// The context of the run being reported, from the machine, the process and
+// the run's settings.
+struct RunDescription {
+    speedtest::TRunSettings settings;
+    unsigned repeat = 1;
+    unsigned warmup = 0;
+    bool perCall = false;
+    std::optional<int> deviceIndex;
+    std::optional<std::uint64_t> interleaveSeed;
+    std::vector<LibraryUsed> libraries; // none: the library loaded, read now
+};
+RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
 
 } // namespace report

@@ -1,7 +1,7 @@
 #include "report/stall_finder.h"
 
-#include "report/statistics.h"
 #include "speedtest/catalogue.h"
+#include "statistics/statistics.h"
 
 #include <algorithm>
 #include <cassert>
@@ -14,7 +14,7 @@ namespace report {
 
 namespace {
 
-// Calls visit(startsMs) with the slow calls of each loop in turn.
+// Calls visit(startsMs) with the slow spells of each loop in turn.
 template <typename Visit>
 void ForEachLoop(std::span<const double> startsMs, std::span<const std::size_t> loopBegins,
                  Visit &&visit) {
@@ -47,7 +47,7 @@ double Refined(const std::vector<double> &intervalsMs, double periodMs) {
     return sumOfSquares > 0 ? sumOfProducts / sumOfSquares : periodMs;
 }
 
-// The slow calls that begin or end an interval on the period.
+// The slow spells that begin or end an interval on the period.
 std::size_t CaughtBy(double periodMs, std::span<const double> startsMs,
                      std::span<const std::size_t> loopBegins) {
     std::size_t caught = 0;
@@ -82,14 +82,14 @@ std::optional<Period> PeriodOf(std::span<const double> startsMs,
     if (intervalsMs.empty()) {
         return std::nullopt;
     }
-    // Start times rise within a loop, each slow call lasting a while, so
-    // every interval, and the median, is above 0.
-    const double periodMs = Refined(intervalsMs, Median(intervalsMs));
+    // Start times rise within a loop, each spell lasting a while, so every
+    // interval, and the median, is above 0.
+    const double periodMs = Refined(intervalsMs, statistics::Median(intervalsMs));
     const auto onPeriod = static_cast<std::size_t>(
         std::count_if(intervalsMs.begin(), intervalsMs.end(),
                       [&](double intervalMs) { return MultipleOf(intervalMs, periodMs) > 0; }));
     if (onPeriod < StallFinder::kLeastIntervalsOnPeriod ||
-        onPeriod * 100 < intervalsMs.size() * StallFinder::kLeastPercentOnPeriod) {
+        onPeriod * 3 < intervalsMs.size() * StallFinder::kLeastThirdsOnPeriod) {
         return std::nullopt;
     }
     return Period{.ms = periodMs, .slowCalls = CaughtBy(periodMs, startsMs, loopBegins)};
@@ -97,15 +97,30 @@ std::optional<Period> PeriodOf(std::span<const double> startsMs,
 
 } // namespace
 
+StallFinder::SlowCalls &StallFinder::CallsOf(std::string_view side, speedtest::TSpeedTestId id) {
+    auto found = std::find_if(sides_.begin(), sides_.end(),
+                              [&](const Side &known) { return known.name == side; });
+    if (found == sides_.end()) {
+        found = sides_.insert(sides_.end(), Side{.name = std::string(side)});
+    }
+    return found->tests[speedtest::IndexOf(id)];
+}
+
 void StallFinder::Add(const PlacedPasses &placed) {
-    SlowCalls &calls = tests_[speedtest::IndexOf(placed.id)];
+    SlowCalls &calls = CallsOf(placed.side, placed.id);
     if (calls.startsMs.size() >= kKeptPerTest) {
         return;
     }
     const double slowerThanMs = kSlowFactor * placed.medianMs;
     bool loopBegun = false;
-    placed.ForEachPass([&](std::size_t, double startMs, double durationMs) {
-        if (durationMs <= slowerThanMs || calls.startsMs.size() >= kKeptPerTest) {
+    std::size_t lastSlowPass = 0; // none: passes count from 1
+    placed.ForEachPass([&](std::size_t pass, double startMs, double durationMs) {
+        if (durationMs <= slowerThanMs) {
+            return;
+        }
+        const bool spellGoesOn = lastSlowPass != 0 && pass == lastSlowPass + 1;
+        lastSlowPass = pass;
+        if (spellGoesOn || calls.startsMs.size() >= kKeptPerTest) {
             return;
         }
         if (!loopBegun) {
@@ -119,17 +134,22 @@ void StallFinder::Add(const PlacedPasses &placed) {
 std::vector<StallPattern> StallFinder::Patterns() const {
     std::vector<StallPattern> patterns;
     for (const speedtest::TSpeedTestDef &entry : speedtest::SpeedTestCatalogue()) {
-        const SlowCalls &calls = tests_[speedtest::IndexOf(entry.Id)];
-        if (const auto period = PeriodOf(calls.startsMs, calls.loopBegins)) {
-            patterns.push_back(
-                {.id = entry.Id, .periodMs = period->ms, .slowCalls = period->slowCalls});
+        for (const Side &side : sides_) {
+            const SlowCalls &calls = side.tests[speedtest::IndexOf(entry.Id)];
+            if (const auto period = PeriodOf(calls.startsMs, calls.loopBegins)) {
+                patterns.push_back({.id = entry.Id,
+                                    .side = side.name,
+                                    .periodMs = period->ms,
+                                    .slowCalls = period->slowCalls});
+            }
         }
     }
     return patterns;
 }
 
 std::string StallLine(const StallPattern &pattern, std::string_view decimalSeparator) {
-    return std::string(speedtest::SpeedTestName(pattern.id)) + ": " +
+    const std::string side = pattern.side.empty() ? "" : " (" + pattern.side + ")";
+    return std::string(speedtest::SpeedTestName(pattern.id)) + side + ": " +
            std::to_string(pattern.slowCalls) + " slow calls, about every " +
            ThreeSignificantDigits(pattern.periodMs, decimalSeparator) + " ms";
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace speedtest {
@@ -14,6 +15,19 @@ struct PassSpread {
     double medianMs = 0; // the mean of the two middle passes for an even count
     double p99Ms = 0;    // nearest rank: the smallest time of at least 99% of the passes
     double maxMs = 0;
+};
+
+// The per-call figures, in the order every output gives them: each with
+// the name the exports give it and where it is in a PassSpread.
+struct PerCallFigure {
+    std::string_view name; // "min"
+    double PassSpread::*ms;
+};
+inline constexpr PerCallFigure kPerCallFigures[] = {
+    {"min", &PassSpread::minMs},
+    {"median", &PassSpread::medianMs},
+    {"p99", &PassSpread::p99Ms},
+    {"max", &PassSpread::maxMs},
 };
 
 // The exact spread of one loop's passes (a sorted copy). Needs one pass.

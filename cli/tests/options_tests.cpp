@@ -222,6 +222,12 @@ TEST(ParseOptions, RefusesOutputsThatShareAFileByAnyPath) {
 #ifndef _WIN32
         // A terminal or /dev/null takes both; anything else is one output.
         {{"--export-json", "/dev/null", "--export-csv", "/dev/null"}, std::nullopt},
+        // Standard output by any of its names is one output, as "-" is.
+        {{"--export-csv", "/dev/fd/1", "--export-json", "-"},
+         "--export-json and --export-csv both go to standard output ('-'); only one output can"},
+        {{"--per-call", "--export-calls", "/proc/self/fd/1", "--export-json", "/dev//stdout"},
+         "--export-json and --export-calls both go to standard output ('-'); only one output "
+         "can"},
 #endif
         {{"--export-csv", in("runs/x.csv")},
          "--export-csv file '" + in("runs/x.csv") + "' cannot be created: the folder '" +
@@ -308,6 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--against", "b.so", "--repeat", "4", "--plot", "p.svg"},
                   "--plot cannot be used with --against (it would pool the two libraries' "
                   "times)"},
+        UsageCase{{"--against", "b.so", "--repeat", "4", "--per-call", "--plot-timeline", "t.svg"},
+                  "--plot-timeline cannot be used with --against (it would draw the two "
+                  "libraries' calls in one lane)"},
         UsageCase{{"--export-json", "."}, "--export-json file '.' is a folder"},
         UsageCase{{"--export-json", "same.out", "--export-csv", "./same.out"},
                   "--export-json and --export-csv name the same file 'same.out' (as './same.out')"},

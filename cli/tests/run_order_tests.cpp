@@ -143,3 +143,33 @@ TEST(SideOfRun, AlternatesABBA) {
 }
 
 } // namespace
+
+namespace {
+
+// The plan names each run's side, order and progress label: the sides in
+// turns, the orders the seed's, one after another, and no label for a
+// single run.
+TEST(PlanRuns, GivesEachRunItsSideOrderAndLabel) {
+    const speedtest::TRunSettings settings =
+        Enabling({TSpeedTestId::cbDACDirect1, TSpeedTestId::cbFWScan, TSpeedTestId::cbC3Scan});
+    const std::vector<cli::PlannedRun> plan = cli::PlanRuns(4, true, 7, settings);
+    ASSERT_EQ(plan.size(), 4u);
+    ShuffledOrders orders(7);
+    const char *labels[] = {"run 1/4 A, ", "run 2/4 B, ", "run 3/4 B, ", "run 4/4 A, "};
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan[i].number, i + 1);
+        EXPECT_EQ(plan[i].side, cli::SideOfRun(i + 1));
+        EXPECT_EQ(plan[i].order, orders.Next(settings));
+        EXPECT_EQ(plan[i].label, labels[i]);
+    }
+
+    const std::vector<cli::PlannedRun> one = cli::PlanRuns(1, false, std::nullopt, settings);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].side, std::nullopt);
+    EXPECT_TRUE(one[0].order.empty()) << "catalogue order";
+    EXPECT_EQ(one[0].label, "");
+    EXPECT_EQ(cli::PlanRuns(2, false, std::nullopt, settings)[1].label, "run 2/2, ");
+}
+
+} // namespace

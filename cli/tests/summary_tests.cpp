@@ -1,4 +1,5 @@
 #include "cli/summary.h"
+#include "test_support/results_of.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,29 +32,23 @@ TEST(SummaryLines, GiveEachTestsAveragesAcrossTheRuns) {
         {.tests = {Measured(TSpeedTestId::cbDACDirect1, 0.25L, 4),
                    Measured(TSpeedTestId::cbC3Scan, 0.75L, 0)}},
     };
-    EXPECT_THAT(cli::SummaryLines(runs, {}),
+    EXPECT_THAT(cli::SummaryLines(test_support::ResultsOf(runs)),
                 ElementsAre("", "Summary of 2 runs",
                             "cbDACDirect1: median 0.1875 ms [min 0.125 ms, max 0.25 ms], errors 5",
                             "cbC3Scan: median 0.625 ms [min 0.5 ms, max 0.75 ms], errors 0"));
 }
 
 TEST(SummaryLines, PerCallFiguresPoolEveryRunsPasses) {
-    std::vector<RunResult> runs{
+    const results::Results results = test_support::ResultsOf({
         {.tests = {Measured(TSpeedTestId::cbFWScan, 2, 0, {1, 1, 4})}},
         {.tests = {Measured(TSpeedTestId::cbFWScan, 3, 0, {2, 3, 3})}},
         {.tests = {Measured(TSpeedTestId::cbFWScan, 1, 0, {1, 1, 1})}},
-    };
-    cli::PooledPasses pooled;
-    for (RunResult &run : runs) {
-        pooled.Add(run);
-        run.tests.front().passMs = {}; // as the runner lets them go
-    }
-    EXPECT_THAT(cli::SummaryLines(runs, pooled),
+    });
+    EXPECT_THAT(cli::SummaryLines(results),
                 ElementsAre("", "Summary of 3 runs",
                             "cbFWScan: median 2 ms [min 1 ms, max 3 ms], errors 0",
                             "per call: min 1 ms, median 1 ms, p99 4 ms, max 4 ms"));
-    EXPECT_EQ(pooled.Of(TSpeedTestId::cbFWScan).Count(), 9u);
-    EXPECT_EQ(pooled.Of(TSpeedTestId::cbC3Scan).Count(), 0u);
+    EXPECT_EQ(results.Tests().front().pooledPasses.Count(), 9u);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "device/sim/operation.h"
-#include "device/sim/settings_file.h"
+#include "device/simulator_settings_file.h"
 
 #include <chrono>
 #include <cstddef>

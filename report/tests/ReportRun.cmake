@@ -22,6 +22,13 @@
 #                       (a file such as /dev/full, "closed", or "broken-pipe":
 #                       a pipe whose reader is gone); AFTER: NAME=REGEX that each file's
 #                       whole contents must match, or NAME! for no such file
+#     interrupted       a run with ARGS in a folder holding BEFORE (";"-list of
+#                       NAME=CONTENTS files), interrupted by INTERRUPT_RUN
+#                       with SIGNALS once a new file .ostrel-* holds bytes
+#                       (IGNORED: signals the run starts with ignored);
+#                       EXPECT_EXIT is the status as a shell gives it; no
+#                       .ostrel-* may be left, and each file of BEFORE must
+#                       be byte for byte as it was
 #     interleaved       two runs with ARGS, --interleave and --seed, each
 #                       with --export-json, then one with ARGS alone: the
 #                       first two must take their tests in the same order,
@@ -104,6 +111,40 @@ elseif(SCENARIO STREQUAL "files")
     file(READ ${WORK}/${name} contents)
     if(NOT contents MATCHES "^${expected}$")
       message(FATAL_ERROR "${name} does not match:\n  ${expected}\n--- it is ---\n${contents}")
+    endif()
+  endforeach()
+
+elseif(SCENARIO STREQUAL "interrupted")
+  foreach(entry ${BEFORE})
+    string(REGEX MATCH "^([^=]+)=(.*)$" ignored "${entry}")
+    file(WRITE ${WORK}/${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    file(SHA256 ${WORK}/${CMAKE_MATCH_1} before_${CMAKE_MATCH_1})
+  endforeach()
+  string(REPLACE "|" ";" arguments "${ARGS}")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env KORVAN_SIM_LATENCY=none LC_ALL=C
+            bash ${INTERRUPT_RUN} ${WORK} ${SIGNALS} "${IGNORED}" ${emulator} ${PROGRAM} ${arguments}
+    WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE driver_status)
+  string(REGEX MATCH "status ([0-9]+)\n$" ended "${out}")
+  if(NOT driver_status EQUAL 0 OR NOT CMAKE_MATCH_1 STREQUAL EXPECT_EXIT)
+    message(FATAL_ERROR "interrupted by ${SIGNALS}, the run ended with status '${CMAKE_MATCH_1}' "
+                        "(the driver's ${driver_status}), expected ${EXPECT_EXIT}\n"
+                        "--- standard error ---\n${err}")
+  endif()
+  file(GLOB left LIST_DIRECTORIES true ${WORK}/.ostrel-*)
+  if(left)
+    message(FATAL_ERROR "interrupted by ${SIGNALS}, the run left ${left}")
+  endif()
+  foreach(entry ${BEFORE})
+    string(REGEX MATCH "^([^=]+)=" ignored "${entry}")
+    set(name ${CMAKE_MATCH_1})
+    if(NOT EXISTS ${WORK}/${name})
+      message(FATAL_ERROR "interrupted by ${SIGNALS}, the run removed ${name}")
+    endif()
+    file(SHA256 ${WORK}/${name} after)
+    if(NOT after STREQUAL "${before_${name}}")
+      file(READ ${WORK}/${name} contents LIMIT 200)
+      message(FATAL_ERROR "interrupted by ${SIGNALS}, ${name} changed; it begins:\n${contents}")
     endif()
   endforeach()
 

@@ -24,6 +24,8 @@ using speedtest::TSpeedTestId;
 
 TEST(CallsRows, HeaderNamesTheColumns) {
     EXPECT_EQ(report::CallsHeader(), "run,test,pass,start_us,duration_us\r\n");
+    EXPECT_EQ(report::CallsHeader(report::CallsColumns::withSide),
+              "run,test,pass,start_us,duration_us,side\r\n");
 }
 
 // Each time in microseconds as the shortest text that reads back as the
@@ -68,6 +70,8 @@ TEST(CallsRows, TimesInMicrosecondsInFull) {
     std::string text;
     report::AppendCallRow(text, 10000, "cbC3Scan", 65535, 0.5, 0.5);
     EXPECT_EQ(text, "10000,cbC3Scan,65535,500,500\r\n");
+    report::AppendCallRow(text, 3, "cbC3Scan", 1, 0.5, 0.5, "B");
+    EXPECT_EQ(text, "10000,cbC3Scan,65535,500,500\r\n3,cbC3Scan,1,500,500,B\r\n");
 }
 
 std::string Contents(const fs::path &path) {
@@ -109,24 +113,50 @@ protected:
 };
 
 // The rows of two runs, their passes on one time line, in pieces smaller
-// than a test's rows; the file put in place by the commit only.
+// than a test's rows; the file put in place by the commit only. With two
+// libraries, each row says its run's side; with one, the file is as it has
+// always been.
 TEST_F(CallsFileTest, WritesEveryPassOfEveryRunInPieces) {
-    const fs::path path = folder / "calls.csv";
-    { std::ofstream(path) << "old"; }
-    report::CallsFile calls(path, 40);
-    calls.Add(timeline.Place(1, Result(TSpeedTestId::cbDACDirect1, 10'000, {0.5, 0.25, 1.0})));
-    calls.Add(timeline.Place(1, Result(TSpeedTestId::cbC3Scan, 12'500, {2.0})));
-    calls.Add(timeline.Place(2, Result(TSpeedTestId::cbDACDirect1, 9'000'000, {0.125, 0.0625})));
-    EXPECT_EQ(Contents(path), "old");
-    EXPECT_EQ(calls.Commit(), std::nullopt);
-    EXPECT_EQ(Contents(path), "run,test,pass,start_us,duration_us\r\n"
-                              "1,cbDACDirect1,1,0,500\r\n"
-                              "1,cbDACDirect1,2,500,250\r\n"
-                              "1,cbDACDirect1,3,750,1000\r\n"
-                              "1,cbC3Scan,1,2500,2000\r\n"
-                              "2,cbDACDirect1,1,8990000,125\r\n"
-                              "2,cbDACDirect1,2,8990125,62.5\r\n");
-    EXPECT_THAT(Files(), testing::ElementsAre("calls.csv"));
+    struct Case {
+        const char *name;
+        report::CallsColumns columns;
+        std::string_view firstSide, secondSide; // of runs 1 and 2
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"one library", report::CallsColumns::withoutSide, "", "",
+         "run,test,pass,start_us,duration_us\r\n"
+         "1,cbDACDirect1,1,0,500\r\n"
+         "1,cbDACDirect1,2,500,250\r\n"
+         "1,cbDACDirect1,3,750,1000\r\n"
+         "1,cbC3Scan,1,2500,2000\r\n"
+         "2,cbDACDirect1,1,8990000,125\r\n"
+         "2,cbDACDirect1,2,8990125,62.5\r\n"},
+        {"two libraries", report::CallsColumns::withSide, "A", "B",
+         "run,test,pass,start_us,duration_us,side\r\n"
+         "1,cbDACDirect1,1,0,500,A\r\n"
+         "1,cbDACDirect1,2,500,250,A\r\n"
+         "1,cbDACDirect1,3,750,1000,A\r\n"
+         "1,cbC3Scan,1,2500,2000,A\r\n"
+         "2,cbDACDirect1,1,8990000,125,B\r\n"
+         "2,cbDACDirect1,2,8990125,62.5,B\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / "calls.csv";
+        { std::ofstream(path) << "old"; }
+        report::PassTimeline runs;
+        report::CallsFile calls(path, c.columns, 40);
+        calls.Add(runs.Place(1, Result(TSpeedTestId::cbDACDirect1, 10'000, {0.5, 0.25, 1.0}),
+                             c.firstSide));
+        calls.Add(runs.Place(1, Result(TSpeedTestId::cbC3Scan, 12'500, {2.0}), c.firstSide));
+        calls.Add(runs.Place(2, Result(TSpeedTestId::cbDACDirect1, 9'000'000, {0.125, 0.0625}),
+                             c.secondSide));
+        EXPECT_EQ(Contents(path), "old");
+        EXPECT_EQ(calls.Commit(), std::nullopt);
+        EXPECT_EQ(Contents(path), c.contents);
+        EXPECT_THAT(Files(), testing::ElementsAre("calls.csv"));
+    }
 }
 
 // No test finished: the path keeps what it held, nothing is left beside.
@@ -157,7 +187,7 @@ TEST_F(CallsFileTest, AFileThatCannotBeOpenedIsSaidAtTheCommit) {
 TEST_F(CallsFileTest, AWriteThatFailsKeepsTheOldFileAndIsSaidAtTheCommit) {
     const fs::path path = folder / "calls.csv";
     { std::ofstream(path) << "old"; }
-    report::CallsFile calls(path, 1024);
+    report::CallsFile calls(path, report::CallsColumns::withoutSide, 1024);
     calls.Add(timeline.Place(1, Result(TSpeedTestId::cbDACDirect1, 0, {0.5})));
 
     rlimit saved{};

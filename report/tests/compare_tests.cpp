@@ -1,6 +1,7 @@
 #include "report/compare.h"
 #include "report/export.h"
 #include "report/run_context.h"
+#include "test_support/results_of.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,13 +42,15 @@ TEST(BaselineTest, ReadsBackWhatTheExportWrote) {
     };
     report::RunContext context;
     context.repeat = 2;
-    const Baseline baseline = report::ParseBaseline(report::JsonExport(context, runs), "b.json");
+    const Baseline baseline =
+        report::ParseBaseline(report::JsonExport(context, test_support::ResultsOf(runs)), "b.json");
     ASSERT_EQ(baseline.size(), 2u);
     EXPECT_EQ(baseline[0].name, "cbDACDirect1");
     EXPECT_THAT(baseline[0].realTimesUs, ElementsAre(125.0, 250.0)) << "aggregates are skipped";
     EXPECT_EQ(baseline[1].name, "cbFWScan");
     EXPECT_THAT(baseline[1].realTimesUs, ElementsAre(1500.0));
-    EXPECT_THAT(report::TimesOf(runs)[0].realTimesUs, ElementsAre(125.0, 250.0));
+    EXPECT_THAT(report::TimesOf(test_support::ResultsOf(runs))[0].realTimesUs,
+                ElementsAre(125.0, 250.0));
 }
 
 // Interleaved runs take their tests in shuffled orders; the comparison's
@@ -62,7 +65,7 @@ TEST(BaselineTest, ThisRunsTimesAreInCatalogueOrder) {
          {{TSpeedTestId::cbDACDirect1, 10, 0.25L, 0, {}, {}, 0.1},
           {TSpeedTestId::cbC3Scan, 10, 3.0L, 0, {}, {}, 0.1}}},
     };
-    const Baseline times = report::TimesOf(runs);
+    const Baseline times = report::TimesOf(test_support::ResultsOf(runs));
     ASSERT_EQ(times.size(), 2u);
     EXPECT_EQ(times[0].name, "cbDACDirect1");
     EXPECT_THAT(times[0].realTimesUs, ElementsAre(125.0, 250.0));

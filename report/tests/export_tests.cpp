@@ -1,4 +1,5 @@
 #include "report/export.h"
+#include "test_support/results_of.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ std::vector<std::string> Names(const json &benchmarks) {
 }
 
 TEST(JsonExportTest, HoldsTheContextOfTheRun) {
-    const json context = json::parse(report::JsonExport(Context(2), TwoRuns()))["context"];
+    const json context =
+        json::parse(report::JsonExport(Context(2), test_support::ResultsOf(TwoRuns())))["context"];
     EXPECT_EQ(context["date"], "2026-12-15T10:04:05+01:00");
     EXPECT_EQ(context["host_name"], "lab-7");
     EXPECT_EQ(context["num_cpus"], 2);
@@ -94,8 +96,8 @@ TEST(JsonExportTest, HoldsTheIdentityOfEachDeviceLibrary) {
          report::LibraryIdentity{"/opt/ostrel/lib/korvan-sim.ini", 25, "", "e3b0", std::nullopt}},
         {"B", {"/gone/libkorvan.so.1", std::nullopt, "", "", std::nullopt}, std::nullopt},
     };
-    const json libraries =
-        json::parse(report::JsonExport(context, TwoRuns()))["context"]["device_libraries"];
+    const json libraries = json::parse(report::JsonExport(
+        context, test_support::ResultsOf(TwoRuns())))["context"]["device_libraries"];
     EXPECT_EQ(libraries, json::parse(R"([
         {"side": "A", "path": "/opt/ostrel/lib/libkorvan.so.1", "size": 1286272,
          "modified": "2026-12-15T21:04:05Z",
@@ -107,8 +109,8 @@ TEST(JsonExportTest, HoldsTheIdentityOfEachDeviceLibrary) {
 
     context.deviceLibraries = {
         {"", {"/opt/ostrel/lib/libkorvan.so.1", 3, "", "", std::nullopt}, std::nullopt}};
-    const json one =
-        json::parse(report::JsonExport(context, TwoRuns()))["context"]["device_libraries"];
+    const json one = json::parse(report::JsonExport(
+        context, test_support::ResultsOf(TwoRuns())))["context"]["device_libraries"];
     ASSERT_EQ(one.size(), 1u);
     EXPECT_FALSE(one[0].contains("side")) << "one library has no side";
 }
@@ -121,7 +123,7 @@ TEST(JsonExportTest, InterleavedRunsKeepEachTestsFiguresAndTheSeed) {
     context.interleaveSeed = std::numeric_limits<std::uint64_t>::max();
     std::vector<RunResult> runs = TwoRuns();
     std::swap(runs[1].tests[0], runs[1].tests[1]);
-    const json exported = json::parse(report::JsonExport(context, runs));
+    const json exported = json::parse(report::JsonExport(context, test_support::ResultsOf(runs)));
     EXPECT_EQ(exported["context"]["interleave_seed"].get<std::uint64_t>(),
               std::numeric_limits<std::uint64_t>::max());
     const json &benchmarks = exported["benchmarks"];
@@ -150,14 +152,16 @@ TEST(JsonExportTest, HoldsTheSeedAsTextThatReadsBackExactly) {
         SCOPED_TRACE(text);
         report::RunContext context = Context(2);
         context.interleaveSeed = seed;
-        const json exported = json::parse(report::JsonExport(context, TwoRuns()))["context"];
+        const json exported =
+            json::parse(report::JsonExport(context, test_support::ResultsOf(TwoRuns())))["context"];
         EXPECT_EQ(exported["interleave_seed_text"], text);
         EXPECT_EQ(exported["interleave_seed"].get<std::uint64_t>(), seed) << "kept for its readers";
     }
 }
 
 TEST(JsonExportTest, WritesOneEntryPerTestPerRunAndTheAggregatesAfterEachTestsLastRun) {
-    const json benchmarks = json::parse(report::JsonExport(Context(2), TwoRuns()))["benchmarks"];
+    const json benchmarks = json::parse(
+        report::JsonExport(Context(2), test_support::ResultsOf(TwoRuns())))["benchmarks"];
     EXPECT_THAT(Names(benchmarks),
                 ElementsAre("cbDACDirect1", "cbC3Scan", "cbDACDirect1", "cbDACDirect1_mean",
                             "cbDACDirect1_median", "cbDACDirect1_stddev", "cbDACDirect1_cv",
@@ -204,13 +208,13 @@ TEST(JsonExportTest, WritesOneEntryPerTestPerRunAndTheAggregatesAfterEachTestsLa
 // that compare.py's "filters" can set one against the other.
 TEST(JsonExportTest, NamesEachSidesResultsAfterItsLibrary) {
     report::RunContext context = Context(4);
-    context.runSides = {"A", "B", "B", "A"};
-    std::vector<RunResult> runs = TwoRuns();
-    runs.push_back(runs[1]);
-    runs.push_back(runs[0]);
-    for (RunResult &run : runs) {
+    std::vector<RunResult> runRecords = TwoRuns();
+    runRecords.push_back(runRecords[1]);
+    runRecords.push_back(runRecords[0]);
+    for (RunResult &run : runRecords) {
         run.tests.pop_back(); // cbDACDirect1 only
     }
+    const results::Results runs = test_support::ResultsOf(runRecords, {"A", "B", "B", "A"});
     const json benchmarks = json::parse(report::JsonExport(context, runs))["benchmarks"];
     EXPECT_THAT(Names(benchmarks),
                 ElementsAre("cbDACDirect1/A", "cbDACDirect1/B", "cbDACDirect1/B",
@@ -229,14 +233,15 @@ TEST(JsonExportTest, NamesEachSidesResultsAfterItsLibrary) {
     EXPECT_EQ(field(3, "per_family_instance_index"), 1);
     EXPECT_DOUBLE_EQ(field(3, "real_time"), 375.0) << "B's runs were the 0.375 ms ones";
     EXPECT_DOUBLE_EQ(field(8, "real_time"), 125.0) << "A's the 0.125 ms ones";
-    EXPECT_THAT(report::CsvExport(context, runs),
+    EXPECT_THAT(report::CsvExport(runs),
                 testing::HasSubstr("\r\ncbDACDirect1/B,cbDACDirect1/B,iteration,2,0,"));
 }
 
 TEST(JsonExportTest, WritesNoAggregatesForOneRun) {
     std::vector<RunResult> runs = TwoRuns();
     runs.pop_back();
-    const json benchmarks = json::parse(report::JsonExport(Context(1), runs))["benchmarks"];
+    const json benchmarks =
+        json::parse(report::JsonExport(Context(1), test_support::ResultsOf(runs)))["benchmarks"];
     EXPECT_THAT(Names(benchmarks), ElementsAre("cbDACDirect1", "cbC3Scan"));
 }
 
@@ -274,7 +279,8 @@ TEST(ExportAfterAnEarlyEnd, HoldsNoAggregatesAndTheRepetitionsThatRan) {
     };
     for (const EarlyEndCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const json benchmarks = json::parse(report::JsonExport(Context(3), c.runs))["benchmarks"];
+        const json benchmarks = json::parse(
+            report::JsonExport(Context(3), test_support::ResultsOf(c.runs)))["benchmarks"];
         std::vector<int> repetitions;
         bool aggregates = false;
         for (const json &entry : benchmarks) {
@@ -289,7 +295,7 @@ TEST(ExportAfterAnEarlyEnd, HoldsNoAggregatesAndTheRepetitionsThatRan) {
         EXPECT_EQ(aggregates, c.aggregates);
 
         std::vector<int> csvRepetitions;
-        const std::string csv = report::CsvExport(Context(3), c.runs);
+        const std::string csv = report::CsvExport(test_support::ResultsOf(c.runs));
         for (std::size_t row = csv.find("\r\n"); row + 2 < csv.size();
              row = csv.find("\r\n", row + 2)) {
             const std::size_t third = csv.find(',', csv.find(',', csv.find(',', row) + 1) + 1);
@@ -307,8 +313,8 @@ TEST(JsonExportTest, WritesNumbersInFullWithAFullStopWhateverTheLocale) {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
         GTEST_SKIP() << "no de_DE.UTF-8 locale";
     }
-    const std::string text = report::JsonExport(Context(1), runs);
-    const std::string csv = report::CsvExport(Context(1), runs);
+    const std::string text = report::JsonExport(Context(1), test_support::ResultsOf(runs));
+    const std::string csv = report::CsvExport(test_support::ResultsOf(runs));
     std::setlocale(LC_ALL, saved.c_str());
 
     EXPECT_THAT(text, testing::HasSubstr("\"real_time\": 123.45678901234568,"));
@@ -320,7 +326,7 @@ TEST(JsonExportTest, WritesNumbersInFullWithAFullStopWhateverTheLocale) {
 TEST(JsonExportTest, ReplacesBytesThatAreNotUtf8) {
     report::RunContext context = Context(1);
     context.hostName = "lab\xff";
-    const json parsed = json::parse(report::JsonExport(context, {}));
+    const json parsed = json::parse(report::JsonExport(context, results::Results()));
     EXPECT_EQ(parsed["context"]["host_name"], "lab\xef\xbf\xbd");
     EXPECT_EQ(parsed["benchmarks"], json::array());
 }
@@ -329,7 +335,7 @@ TEST(JsonExportTest, ReplacesBytesThatAreNotUtf8) {
 // figures for one test, processor time missing from one run of the other,
 // text that needs escaping or replacing, and every optional part of the
 // context: as many of the layout's shapes as one file can show.
-std::pair<report::RunContext, std::vector<RunResult>> FourRunsAgainst() {
+std::pair<report::RunContext, results::Results> FourRunsAgainst() {
     report::RunContext context = Context(4);
     context.hostName = "lab \"7\"\\\xff";
     context.deviceLibraries = {
@@ -340,7 +346,6 @@ std::pair<report::RunContext, std::vector<RunResult>> FourRunsAgainst() {
     };
     context.deviceIndex = 3;
     context.interleaveSeed = 9386239678099239722U;
-    context.runSides = {"A", "B", "B", "A"};
     std::vector<RunResult> runs;
     const long double dacMs[] = {0.1L, 0.30000000000000004L, 0.7L, 1.0L / 3};
     for (std::size_t run = 0; run < 4; ++run) {
@@ -353,7 +358,7 @@ std::pair<report::RunContext, std::vector<RunResult>> FourRunsAgainst() {
         }
         runs.push_back({RunEnd::completed, run == 2 ? std::vector{c3, dac} : std::vector{dac, c3}});
     }
-    return {context, runs};
+    return {context, test_support::ResultsOf(runs, {"A", "B", "B", "A"})};
 }
 
 std::string Contents(const std::string &path) {
@@ -374,8 +379,8 @@ TEST(ExportLayoutTest, IsTheCommittedFileByteForByte) {
     };
     const LayoutCase cases[] = {
         {"export-fixture.json", report::JsonExport(context, runs)},
-        {"export-fixture.csv", report::CsvExport(context, runs)},
-        {"export-no-runs.json", report::JsonExport(bare, {})},
+        {"export-fixture.csv", report::CsvExport(runs)},
+        {"export-no-runs.json", report::JsonExport(bare, results::Results())},
     };
     for (const LayoutCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -390,7 +395,7 @@ TEST(ExportLayoutTest, IsTheCommittedFileByteForByte) {
 
 TEST(CsvExportTest, WritesAHeaderAndOneRowPerTestPerRun) {
     EXPECT_EQ(
-        report::CsvExport(Context(2), TwoRuns()),
+        report::CsvExport(test_support::ResultsOf(TwoRuns())),
         "name,run_name,run_type,repetitions,repetition_index,iterations,real_time,cpu_time,"
         "time_unit,errors,min,median,p99,max\r\n"
         "cbDACDirect1,cbDACDirect1,iteration,2,0,4,125.0,10.0,us,0,124.0,125.5,500.0,500.0\r\n"

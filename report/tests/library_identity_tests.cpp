@@ -1,5 +1,5 @@
 #include "report/library_identity.h"
-#include "report/outputs.h"
+#include "report/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -136,46 +136,6 @@ TEST_F(LibraryIdentityTest, ListsOnlyASettingsFileTheSimulatorReads) {
     }
     fs::remove_all(settings);
     EXPECT_FALSE(report::LibraryAsLoaded("", library).settingsFile.has_value()) << "none there";
-}
-
-// No output may replace a file the runs read, by whatever path it is named.
-TEST_F(LibraryIdentityTest, OutputsMayNotNameALibraryOrItsSettingsFile) {
-    const fs::path library = KnownFile("libkorvan.so.1", "abc");
-    const fs::path other = KnownFile("other.so", "xyz");
-    std::ofstream(folder / "korvan-sim.ini") << "KORVAN_SIM_LATENCY=1ms\n";
-    fs::create_directory(folder / "sub");
-    fs::create_symlink(library, folder / "link.so");
-    fs::create_hard_link(library, folder / "hard.so");
-    const std::vector<report::LibraryUsed> used = {report::LibraryAsLoaded("A", library),
-                                                   report::LibraryAsLoaded("B", other)};
-    struct Case {
-        fs::path output;
-        std::optional<std::string> input; // what the problem says it is
-    };
-    const Case cases[] = {
-        {library, "the device library (A)"},
-        {folder / "sub" / ".." / "libkorvan.so.1", "the device library (A)"},
-        {folder / "link.so", "the device library (A)"},
-        {folder / "hard.so", "the device library (A)"},
-        {other, "the device library (B)"},
-        {folder / "korvan-sim.ini", "the settings file of the device library (A)"},
-        {folder / "out.json", std::nullopt},
-        {"-", std::nullopt},
-    };
-    for (const Case &each : cases) {
-        SCOPED_TRACE(each.output.string());
-        for (const report::OutputPath output : report::kOutputFiles) {
-            report::OutputOptions options;
-            options.*output = each.output;
-            const auto problem = report::CheckOutputsSpareInputs(options, used);
-            ASSERT_EQ(problem.has_value(), each.input.has_value());
-            if (problem) {
-                EXPECT_EQ(problem->kind, report::OutputProblem::Kind::isAnInput);
-                EXPECT_EQ(problem->output, output);
-                EXPECT_EQ(problem->reason, *each.input);
-            }
-        }
-    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "report/plot.h"
 #include "report/png_module.h"
+#include "test_support/results_of.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -37,14 +38,13 @@ std::vector<double> Repeated(double value, std::size_t count) {
     return std::vector<double>(count, value);
 }
 
-const speedtest::PassTimes *PerCall(TSpeedTestId id) {
-    static const speedtest::PassTimes dacDirect = Times(Repeated(0.125, 1000));
-    static const speedtest::PassTimes getScan = [] {
-        std::vector<double> calls = Repeated(1.0, 999);
-        calls.push_back(3.0);
-        return Times(calls);
-    }();
-    return id == TSpeedTestId::cbDACDirect1 ? &dacDirect : &getScan;
+// The same with each call timed.
+std::vector<speedtest::RunResult> OneRunPerCall() {
+    std::vector<speedtest::RunResult> runs = OneRun();
+    runs[0].tests[0].passMs = Repeated(0.125, 1000);
+    runs[0].tests[1].passMs = Repeated(1.0, 999);
+    runs[0].tests[1].passMs.push_back(3.0);
+    return runs;
 }
 
 report::RunContext Context() {
@@ -88,7 +88,11 @@ TEST(PlotRowTest, SumsUpTheTimesByRank) {
 TEST(PlotDataTest, TakesPooledPerCallTimesOrElseEachRunsAverage) {
     auto runs = OneRun();
     runs.push_back(runs.front());
-    const report::PlotData perCall = report::PlotDataOf(Context(), runs, PerCall);
+    // The passes of the first run alone, pooled.
+    auto timedRuns = OneRunPerCall();
+    timedRuns.push_back(OneRun().front());
+    const report::PlotData perCall =
+        report::PlotDataOf(Context(), test_support::ResultsOf(timedRuns));
     ASSERT_EQ(perCall.rows.size(), 2u);
     EXPECT_EQ(perCall.rows[0].name, "cbDACDirect1");
     EXPECT_EQ(perCall.rows[1].count, 1000u);
@@ -97,15 +101,16 @@ TEST(PlotDataTest, TakesPooledPerCallTimesOrElseEachRunsAverage) {
     EXPECT_THAT(perCall.subtitle, HasSubstr("1000 loops, libkorvan.so.1 (simulator, "
                                             "KORVAN_SIM_LATENCY=usb-full-speed)"));
 
-    const report::PlotData averages = report::PlotDataOf(Context(), runs, {});
+    const report::PlotData averages = report::PlotDataOf(Context(), test_support::ResultsOf(runs));
     EXPECT_EQ(averages.rows[1].count, 2u);
     EXPECT_EQ(averages.rows[1].medianMs, static_cast<double>(1.002L));
     EXPECT_EQ(averages.title, "Average time per call, per run (2 runs)");
 }
 
 TEST(PlotTest, DrawsAWellFormedSvgWithEveryTestNamed) {
-    const std::string svg = report::RenderPlot(report::PlotDataOf(Context(), OneRun(), PerCall),
-                                               report::PlotFormat::svg);
+    const std::string svg =
+        report::RenderPlot(report::PlotDataOf(Context(), test_support::ResultsOf(OneRunPerCall())),
+                           report::PlotFormat::svg);
     QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
     EXPECT_TRUE(renderer.isValid());
     EXPECT_EQ(renderer.viewBoxF(), QRectF(0, 0, 1000, 84 + 2 * 40 + 84));
@@ -125,8 +130,8 @@ TEST(PlotTest, WritesAParsableSvgWhateverTheSettingsHold) {
     context.simulatorSettings = {{{"KORVAN_SIM_LATENCY", "a&b<c>\"d'"},
                                   {"KORVAN_SIM_TRACE", std::string("x\x01y\x1bz\x7f")}}};
     context.hostName = "lab]]>&amp;\xEF\xBF\xBF"; // U+FFFF
-    const std::string svg =
-        report::RenderPlot(report::PlotDataOf(context, OneRun(), {}), report::PlotFormat::svg);
+    const std::string svg = report::RenderPlot(
+        report::PlotDataOf(context, test_support::ResultsOf(OneRun())), report::PlotFormat::svg);
 
     QXmlStreamReader reader(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
     QString description;
@@ -153,8 +158,8 @@ TEST(PlotTest, WritesAParsableSvgWhateverTheSettingsHold) {
 }
 
 TEST(PlotTest, DrawsAPngWithMoreThanABackground) {
-    const std::string png =
-        report::QtPngOf(report::PlotPictureOf(report::PlotDataOf(Context(), OneRun(), PerCall)));
+    const std::string png = report::QtPngOf(report::PlotPictureOf(
+        report::PlotDataOf(Context(), test_support::ResultsOf(OneRunPerCall()))));
     QImage image;
     ASSERT_TRUE(
         image.loadFromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG"));
@@ -169,8 +174,8 @@ TEST(PlotTest, DrawsAPngWithMoreThanABackground) {
 }
 
 TEST(PlotTest, DrawsTestsWithASingleValueEachOnALinearAxis) {
-    const std::string svg =
-        report::RenderPlot(report::PlotDataOf(Context(), OneRun(), {}), report::PlotFormat::svg);
+    const std::string svg = report::RenderPlot(
+        report::PlotDataOf(Context(), test_support::ResultsOf(OneRun())), report::PlotFormat::svg);
     EXPECT_TRUE(QSvgRenderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size()))).isValid());
     EXPECT_THAT(svg, HasSubstr(">milliseconds</text>"));
 }

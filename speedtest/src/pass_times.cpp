@@ -31,8 +31,10 @@ PassSpread ExactSpread(std::span<const double> passMs) {
     // Ranks come from the count of the passes held here, so they fit in
     // the vector's size type.
     const auto at = [&](std::uint64_t rank) { return sorted[static_cast<std::size_t>(rank - 1)]; };
-    return {sorted.front(), MedianByRank(sorted.size(), at), at(P99Rank(sorted.size())),
-            sorted.back()};
+    return {.minMs = sorted.front(),
+            .medianMs = MedianByRank(sorted.size(), at),
+            .p99Ms = at(P99Rank(sorted.size())),
+            .maxMs = sorted.back()};
 }
 
 std::size_t PassTimes::BucketOf(double ms) {
@@ -150,7 +152,10 @@ double PassTimes::ValueAtQuantile(double q) const {
 PassSpread PassTimes::Spread() const {
     assert(count_ > 0);
     const auto at = [this](std::uint64_t rank) { return AtRank(rank); };
-    return {min_, MedianByRank(count_, at), at(P99Rank(count_)), max_};
+    return {.minMs = min_,
+            .medianMs = MedianByRank(count_, at),
+            .p99Ms = at(P99Rank(count_)),
+            .maxMs = max_};
 }
 
 std::vector<PassTimes::Bucket> PassTimes::Buckets() const {
@@ -163,9 +168,12 @@ std::vector<PassTimes::Bucket> PassTimes::Buckets() const {
 }
 
 std::string PerCallLine(const PassSpread &spread) {
-    return "per call: min " + FormatAverage(spread.minMs) + " ms, median " +
-           FormatAverage(spread.medianMs) + " ms, p99 " + FormatAverage(spread.p99Ms) +
-           " ms, max " + FormatAverage(spread.maxMs) + " ms";
+    std::string line = "per call:";
+    for (const PerCallFigure &figure : kPerCallFigures) {
+        line += (line.back() == ':' ? " " : ", ") + std::string(figure.name) + " " +
+                FormatAverage(spread.*figure.ms) + " ms";
+    }
+    return line;
 }
 
 } // namespace speedtest

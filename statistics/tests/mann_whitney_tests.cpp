@@ -1,4 +1,4 @@
-#include "report/mann_whitney.h"
+#include "statistics/mann_whitney.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ class MannWhitneyTest : public testing::TestWithParam<MannWhitneyCase> {};
 
 TEST_P(MannWhitneyTest, GivesThePValueOfTheCompareTool) {
     const MannWhitneyCase &test = GetParam();
-    EXPECT_NEAR(report::MannWhitneyPValue(test.first, test.second), test.pValue, 1e-12)
+    EXPECT_NEAR(statistics::MannWhitneyPValue(test.first, test.second), test.pValue, 1e-12)
         << test.what;
-    EXPECT_NEAR(report::MannWhitneyPValue(test.second, test.first), test.pValue, 1e-12)
+    EXPECT_NEAR(statistics::MannWhitneyPValue(test.second, test.first), test.pValue, 1e-12)
         << test.what << " (sides swapped)";
 }
 
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Steps(0.013, 200000), 0.993943966274496}));
 
 TEST(MannWhitneyTest, RefusesAnEmptySample) {
-    EXPECT_THROW(report::MannWhitneyPValue({}, {1.0}), std::invalid_argument);
+    EXPECT_THROW(statistics::MannWhitneyPValue({}, {1.0}), std::invalid_argument);
 }
 
 } // namespace

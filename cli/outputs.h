@@ -2,10 +2,9 @@
 
 #include "report/compare.h"
 #include "report/export.h"
-#include "report/library_identity.h"
-#include "report/plot.h"
 #include "report/run_context.h"
 #include "report/timeline.h"
+#include "results/results.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
-// What the headless runner does with a run's results besides its lines:
-// what is asked for, its checks, and the work after the run.
-namespace report {
+// What the headless runner writes besides its lines: the files asked for,
+// one table of their kinds, their checks before the runs, and the work
+// after them.
+namespace cli {
 
 struct OutputOptions {
     std::optional<std::filesystem::path> exportJson;
@@ -28,7 +28,7 @@ struct OutputOptions {
     std::optional<double> failIfSlowerPercent;
 
     bool Any() const { return AnyFile() || compare; }
-    // Whether any of kOutputFiles is asked for (the baseline is read, not
+    // Whether any output file is asked for (the baseline is read, not
     // written).
     bool AnyFile() const;
 };
@@ -36,10 +36,29 @@ struct OutputOptions {
 // One of the paths above, as checks name it.
 using OutputPath = std::optional<std::filesystem::path> OutputOptions::*;
 
-// The output files, in the order they are checked.
-inline constexpr OutputPath kOutputFiles[] = {&OutputOptions::exportJson, &OutputOptions::exportCsv,
-                                              &OutputOptions::plot, &OutputOptions::plotTimeline,
-                                              &OutputOptions::exportCalls};
+// What the files written after the runs are made of.
+struct Finished {
+    const report::RunContext &context;
+    const results::Results &results;
+    const report::TimelineRecorder &timeline; // with --plot-timeline
+};
+
+// One kind of output file: its option, its path among the options, and
+// how it is written. Every kind is checked before the runs as one rule
+// says (CheckOutputFiles).
+struct OutputKind {
+    std::string_view option; // "--export-json"
+    std::string_view help;   // its --help text, lines split by '\n'
+    OutputPath path = nullptr;
+    bool picture = false; // .svg or .png: its format from its name
+    // Writes `file` after the runs, piece by piece; none for the calls
+    // file, whose rows are written as the tests finish (TestListeners).
+    void (*write)(const Finished &finished, const std::filesystem::path &file,
+                  const report::ExportSink &sink) = nullptr;
+};
+
+// Every kind of output file, in the order they are checked and written.
+const std::vector<OutputKind> &OutputKinds();
 
 // Why the outputs asked for cannot be written as asked.
 struct OutputProblem {
@@ -65,52 +84,20 @@ struct OutputProblem {
 // that is judged) and must not be where standard output or standard error
 // goes; no output may name the baseline or another output, by any path
 // (links followed, the same file by its identity where both exist); only
-// one output may be "-". The first problem found, in kOutputFiles' order.
+// one output may be "-". The first problem found, in OutputKinds() order.
 std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options);
 
 // Whether an output goes to standard output ("-"): the run's lines then go
 // to standard error, so that standard output carries the file alone.
 bool AnyToStandardOutput(const OutputOptions &options);
 
-// A device library loaded for the runs, as it was when it was loaded: its
-// side ("A", "B") when two are compared, empty with one; its identity; and
-// the simulator's settings file beside it, when there is one that the
-// simulator reads (a regular file of at most 64 KiB).
-struct LibraryUsed {
-    std::string side;
-    LibraryIdentity identity;
-    std::optional<LibraryIdentity> settingsFile;
-};
-
-// Reads the identity of the library loaded from `file`, and of its
-// settings file: call once it is loaded, before the runs, so that the
-// identity is of the file measured.
-LibraryUsed LibraryAsLoaded(std::string side, const std::filesystem::path &file);
-
-// Whether the library's file now differs from the one read at load (its
-// size or its SHA-256): replaced or written during the runs.
-bool ChangedSinceLoaded(const LibraryUsed &library);
-
 // Checks the output files against the files the runs read while they go
 // on: no output may name a library loaded for the runs or a settings file
 // in use, by any path (links followed, the same file by its identity). The
 // problem is isAnInput, with what the file is in `reason`.
-std::optional<OutputProblem> CheckOutputsSpareInputs(const OutputOptions &options,
-                                                     const std::vector<LibraryUsed> &libraries);
-
-// The context of the run being reported, from the machine, the process and
-// the run's settings.
-struct RunDescription {
-    speedtest::TRunSettings settings;
-    unsigned repeat = 1;
-    unsigned warmup = 0;
-    bool perCall = false;
-    std::optional<int> deviceIndex;
-    std::optional<std::uint64_t> interleaveSeed;
-    std::vector<std::string> runSides;  // as RunContext has them
-    std::vector<LibraryUsed> libraries; // none: the library loaded, read now
-};
-RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
+std::optional<OutputProblem>
+CheckOutputsSpareInputs(const OutputOptions &options,
+                        const std::vector<report::LibraryUsed> &libraries);
 
 // What was done after the run.
 struct OutputsDone {
@@ -119,13 +106,11 @@ struct OutputsDone {
     std::string slowerText;          // which tests --fail-if-slower found slower; empty if none
 };
 
-// Writes the files asked for, and compares with the baseline (read before
-// the run). Every file is attempted, whatever happened to the others. The
-// plot takes each test's per-call times from `pooledTimesOf`; the timeline
-// picture its calls from `timeline`, which it needs.
-OutputsDone WriteOutputs(const OutputOptions &options, const std::optional<Baseline> &baseline,
-                         const RunContext &context, const std::vector<speedtest::RunResult> &runs,
-                         const PooledTimesOf &pooledTimesOf, const TimelineRecorder *timeline,
+// Writes the files asked for that are written after the runs, and
+// compares with the baseline (read before the runs). Every file is
+// attempted, whatever happened to the others.
+OutputsDone WriteOutputs(const OutputOptions &options,
+                         const std::optional<report::Baseline> &baseline, const Finished &finished,
                          std::string_view decimalSeparator);
 
-} // namespace report
+} // namespace cli

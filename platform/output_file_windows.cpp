@@ -1,5 +1,6 @@
-#include "report/write_file.h"
+#include "platform/output_file.h"
 
+#include "platform/interruption.h"
 #include "platform/quoted.h"
 #include "platform/windows_api.h"
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace report {
+namespace platform {
 
 namespace {
 
@@ -63,15 +64,16 @@ bool WriteAll(HANDLE file, std::string_view contents) {
 }
 
 // A new file beside `target`, created here and by no one else; its name
-// is short, so that any name the folder allows can be replaced.
+// is short, so that any name the folder allows can be replaced. Shared for
+// deletion alone: an interruption removes it while it is open.
 HANDLE CreateBeside(const fs::path &target, fs::path &created) {
     static unsigned sequence = 0;
     const fs::path folder = FolderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         created = folder / (L".ostrel-" + std::to_wstring(GetCurrentProcessId() % 100000) + L"-" +
                             std::to_wstring(sequence++));
-        const HANDLE file = CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(created.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
             return file;
         }
@@ -96,13 +98,15 @@ public:
             CloseHandle(handle_);
         }
         if (!part_.empty()) {
+            const platform::InterruptionsHeld held;
             DeleteFileW(part_.c_str());
+            removal_.Release();
         }
     }
 
     // What `path` is opened as (see OutputFile).
     static std::unique_ptr<PlatformOutput> OpenFor(const fs::path &path) {
-        if (path == kStandardOutputName) {
+        if (NamesStandardOutput(path)) {
             // Through the handle, not the C runtime's text mode: a picture
             // goes out byte for byte.
             return std::make_unique<PlatformOutput>(path, GetStdHandle(STD_OUTPUT_HANDLE), false);
@@ -141,6 +145,7 @@ public:
             FailWith(GetLastError());
         }
         CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        const platform::InterruptionsHeld held; // moved and deregistered as one step
         std::error_code error;
         const bool replaced =
             fs::exists(target_, error)
@@ -151,6 +156,7 @@ public:
             FailWith(GetLastError());
         }
         part_.clear();
+        removal_.Release();
     }
 
 private:
@@ -167,7 +173,8 @@ private:
 
     // A file on disk, or none: a new file beside `target`, moved over it
     // by Commit. Both by their whole paths: Wine's ReplaceFileW refuses
-    // relative ones ("The directory name is invalid").
+    // relative ones ("The directory name is invalid"). From its creation an
+    // interruption of the process removes it.
     static std::unique_ptr<PlatformOutput> Beside(const fs::path &path, const fs::path &target) {
         std::error_code error;
         fs::path whole = fs::absolute(target, error);
@@ -175,12 +182,22 @@ private:
             whole = target;
         }
         fs::path part;
+        const platform::InterruptionsHeld held; // made and registered as one step
         const HANDLE file = CreateBeside(whole, part);
         if (file == INVALID_HANDLE_VALUE) {
             Fail(path, SystemReason(GetLastError()));
         }
+        platform::RemovedOnInterruption removal(part);
+        if (!removal.IsRegistered()) {
+            CloseHandle(file);
+            DeleteFileW(part.c_str());
+            Fail(path, "too many files written at once (" +
+                           std::to_string(platform::RemovedOnInterruption::kCapacity) +
+                           " at most)");
+        }
         auto open = std::make_unique<PlatformOutput>(path, file, true);
         open->part_ = std::move(part);
+        open->removal_ = std::move(removal);
         open->target_ = std::move(whole);
         return open;
     }
@@ -197,11 +214,16 @@ private:
     HANDLE handle_;
     bool ownsHandle_;
     fs::path part_; // the new file beside the target until it is moved; empty for none
+    platform::RemovedOnInterruption removal_; // part_'s entry
     fs::path target_;
 };
 
 std::unique_ptr<OutputFile::Open> OutputFile::Open::For(const fs::path &path) {
     return PlatformOutput::OpenFor(path);
+}
+
+bool NamesStandardOutput(const fs::path &path) {
+    return path == kStandardOutputName;
 }
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
@@ -243,4 +265,4 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
     return std::nullopt;
 }
 
-} // namespace report
+} // namespace platform

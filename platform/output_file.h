@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-// Writing the runner's files. One file per platform implements this.
-namespace report {
+// Writing an output file safely: whole or not at all, its old contents
+// kept until the new are on disk. One file per platform implements this.
+namespace platform {
 
 // A file that could not be written; the text gives its path and the
 // system's reason.
@@ -19,6 +20,15 @@ public:
 
 // The output name that means standard output.
 inline constexpr std::string_view kStandardOutputName = "-";
+
+// Whether an output named `path` goes to standard output, as "-" does: on
+// POSIX also its names (/dev/stdout, /dev/fd/1, /proc/self/fd/1), and any
+// name of the pipe, FIFO or socket that standard output is (by its
+// identity), which written into on its own would mix the file into the
+// run's lines. A terminal or /dev/null named as itself is a device as any
+// other; a regular file that standard output goes to is refused before the
+// run (CheckOutputFiles). Windows has no names for standard output.
+bool NamesStandardOutput(const std::filesystem::path &path);
 
 // The path that `path` leads to once the links of its last part are
 // followed, link after link: the file that would be written. A link to
@@ -40,7 +50,8 @@ bool AreTheSameFile(const std::filesystem::path &a, const std::filesystem::path 
 std::optional<std::string> ProblemWriting(const std::filesystem::path &path);
 
 // An output of the runner written piece by piece, then put in place whole.
-// - "-" is standard output, written into as the pieces come.
+// - Standard output ("-", NamesStandardOutput), written into as the pieces
+//   come.
 // - A regular file (or none) is replaced whole: the pieces go to a new file
 //   beside it, which Commit renames over it, so the path holds its old
 //   contents or all of the new, never a part. The new file keeps the old
@@ -95,4 +106,4 @@ void WriteOutputFile(const std::filesystem::path &path, std::string_view content
 // translation). Throws WriteError naming standard output.
 void WriteToStandardOutput(std::string_view contents);
 
-} // namespace report
+} // namespace platform

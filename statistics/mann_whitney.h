@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace report {
+namespace statistics {
 
 // The two-sided p-value of the Mann-Whitney U test of two samples, as
 // Google Benchmark's compare tool gets it: exact when one sample has at
@@ -12,4 +12,4 @@ namespace report {
 // of 1/2. Both samples must hold at least one value.
 double MannWhitneyPValue(const std::vector<double> &first, const std::vector<double> &second);
 
-} // namespace report
+} // namespace statistics

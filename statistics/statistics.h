@@ -7,7 +7,7 @@
 // Figures over a plain set of values, in any order: what the exports, the
 // comparison, the runner's summary and the benchmarks say about several
 // runs. Each throws std::invalid_argument for a set with no values.
-namespace report {
+namespace statistics {
 
 double Mean(const std::vector<double> &values);
 
@@ -26,4 +26,4 @@ double CoefficientOfVariation(const std::vector<double> &values);
 // (speedtest::NearestRank), in the order of qs.
 std::vector<double> Percentiles(std::vector<double> values, std::span<const double> qs);
 
-} // namespace report
+} // namespace statistics

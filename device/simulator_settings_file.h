@@ -1,6 +1,7 @@
-// The simulator's settings file, on its own so that code which reports a
-// run (report/) can tell which file the simulator reads without taking in
-// the simulator.
+// The simulated device library's settings file, as the library that ships
+// reads it (device/sim): beside the device interface, so that what reports
+// a run can tell which file the simulator reads without taking in the
+// simulator.
 #pragma once
 
 #include <cstddef>

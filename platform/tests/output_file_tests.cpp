@@ -1,4 +1,6 @@
-#include "report/write_file.h"
+#include "platform/output_file.h"
+
+#include "platform/interruption.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,8 +69,8 @@ protected:
 
     static std::string FailureOf(const fs::path &path, std::string_view contents) {
         try {
-            report::WriteOutputFile(path, contents);
-        } catch (const report::WriteError &error) {
+            platform::WriteOutputFile(path, contents);
+        } catch (const platform::WriteError &error) {
             return error.what();
         }
         return "";
@@ -79,9 +81,9 @@ protected:
 
 TEST_F(WriteFileTest, CreatesAndReplacesTheFileLeavingNothingBeside) {
     const fs::path path = folder / "out.json";
-    report::WriteOutputFile(path, "first");
+    platform::WriteOutputFile(path, "first");
     EXPECT_EQ(Contents(path), "first");
-    report::WriteOutputFile(path, std::string("second\0with a zero", 18));
+    platform::WriteOutputFile(path, std::string("second\0with a zero", 18));
     EXPECT_EQ(Contents(path), std::string("second\0with a zero", 18));
     EXPECT_THAT(Files(), testing::ElementsAre("out.json"));
 }
@@ -111,7 +113,7 @@ void Put(const fs::path &path, const std::string &contents) {
 TEST_F(WriteFileTest, PiecesReplaceTheFileOnlyAtTheCommit) {
     const fs::path path = folder / "calls.csv";
     Put(path, "old");
-    report::OutputFile file(path);
+    platform::OutputFile file(path);
     file.Write("first,");
     file.Write(std::string("second\0", 7));
     EXPECT_EQ(Contents(path), "old");
@@ -143,26 +145,45 @@ TEST_F(WriteFileTest, ReplacesAFileNamedFromTheCurrentFolder) {
 TEST_F(WriteFileTest, AnAbandonedFileLeavesTheOldOneAndNothingBeside) {
     Put(folder / "kept.csv", "old");
     {
-        report::OutputFile file(folder / "kept.csv");
+        platform::OutputFile file(folder / "kept.csv");
         file.Write("new");
         file.Abandon();
         EXPECT_FALSE(file.IsOpen());
     }
     {
-        report::OutputFile file(folder / "never.csv");
+        platform::OutputFile file(folder / "never.csv");
         file.Write("new");
     }
     EXPECT_EQ(Contents(folder / "kept.csv"), "old");
     EXPECT_THAT(Files(), testing::ElementsAre("kept.csv"));
     {
-        report::OutputFile moved(folder / "kept.csv");
+        platform::OutputFile moved(folder / "kept.csv");
         moved.Write("new");
-        report::OutputFile file(folder / "never.csv");
+        platform::OutputFile file(folder / "never.csv");
         file = std::move(moved); // abandons never.csv's; kept.csv's goes with the move
         file.Commit();
     }
     EXPECT_EQ(Contents(folder / "kept.csv"), "new");
     EXPECT_THAT(Files(), testing::ElementsAre("kept.csv"));
+}
+
+// The new files being written at once are counted, so that an
+// interruption can remove each; one over the count is refused rather than
+// left unremoved, and each file's place is free again once it is done.
+TEST_F(WriteFileTest, AtMostSoManyNewFilesAtOnce) {
+    constexpr int kCapacity = platform::RemovedOnInterruption::kCapacity;
+    std::vector<platform::OutputFile> open;
+    for (int index = 0; index < kCapacity; ++index) {
+        open.emplace_back(folder / ("open-" + std::to_string(index)));
+    }
+    EXPECT_THAT(
+        FailureOf(folder / "one-more", "x"),
+        HasSubstr("too many files written at once (" + std::to_string(kCapacity) + " at most)"));
+    open.front().Commit();
+    open.back().Abandon();
+    open.emplace_back(folder / "in-the-committed-ones-place");
+    open.emplace_back(folder / "in-the-abandoned-ones-place");
+    EXPECT_THAT(FailureOf(folder / "one-more", "x"), HasSubstr("too many files written"));
 }
 
 #ifndef _WIN32
@@ -172,10 +193,10 @@ TEST_F(WriteFileTest, AnAbandonedFileLeavesTheOldOneAndNothingBeside) {
 // 260 characters, which a temporary folder and such a name pass.)
 TEST_F(WriteFileTest, WritesANameOfTheLongestLengthTheFolderAllows) {
     const fs::path path = folder / (std::string(250, 'n') + ".json");
-    EXPECT_EQ(report::ProblemWriting(path), std::nullopt);
-    report::WriteOutputFile(path, "long");
+    EXPECT_EQ(platform::ProblemWriting(path), std::nullopt);
+    platform::WriteOutputFile(path, "long");
     EXPECT_EQ(Contents(path), "long");
-    report::WriteOutputFile(path, "longer");
+    platform::WriteOutputFile(path, "longer");
     EXPECT_EQ(Contents(path), "longer");
     EXPECT_EQ(Files().size(), 1u);
 }
@@ -189,7 +210,7 @@ unsigned ModeOf(const fs::path &path) {
 // disk) leaves the old file as it was and no part file.
 TEST_F(WriteFileTest, AFailedWriteLeavesTheOldFile) {
     const fs::path path = folder / "out.json";
-    report::WriteOutputFile(path, "old contents");
+    platform::WriteOutputFile(path, "old contents");
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -353,7 +374,7 @@ TEST_F(WriteFileTest, AFifoReceivesEachPieceAsItIsWritten) {
         firstLine.set_value(line);
         rest.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     });
-    report::OutputFile file(fifo); // waits for the reader
+    platform::OutputFile file(fifo); // waits for the reader
     file.Write("first piece\n");
     std::future<std::string> received = firstLine.get_future();
     const bool arrived = received.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -374,7 +395,7 @@ TEST_F(WriteFileTest, APieceThatFailsLeavesTheOldFile) {
     const fs::path path = folder / "calls.csv";
     Put(path, "old contents");
     ::chmod(path.c_str(), 0640);
-    report::OutputFile file(path);
+    platform::OutputFile file(path);
     file.Write("a first piece that fits");
 
     rlimit saved{};
@@ -386,7 +407,7 @@ TEST_F(WriteFileTest, APieceThatFailsLeavesTheOldFile) {
     std::string failure;
     try {
         file.Write(std::string(100000, 'x'));
-    } catch (const report::WriteError &error) {
+    } catch (const platform::WriteError &error) {
         failure = error.what();
     }
     setrlimit(RLIMIT_FSIZE, &saved);
@@ -405,10 +426,40 @@ TEST_F(WriteFileTest, WritesIntoAFifo) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = Contents(fifo); });
-    report::WriteOutputFile(fifo, "through the pipe");
+    platform::WriteOutputFile(fifo, "through the pipe");
     reader.join();
     EXPECT_EQ(received, "through the pipe");
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// An interruption removes every new file still being written, of any
+// output, and leaves the old files as they were and a file already put in
+// place; the process then dies of the signal. In a child, which it ends.
+TEST_F(WriteFileTest, AnInterruptionRemovesTheNewFilesAndEndsByTheSignal) {
+    Put(folder / "calls.csv", "old calls");
+    Put(folder / "run.json", "old export");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::RemoveFilesOnInterruption();
+        platform::OutputFile calls(folder / "calls.csv");
+        calls.Write("half of the calls");
+        platform::WriteOutputFile(folder / "done.csv", "all of it");
+        platform::OutputFile json(folder / "run.json");
+        json.Write("{");
+        platform::OutputFile created(folder / "new.svg");
+        created.Write("<svg");
+        platform::OutputFile(folder / "abandoned.png").Abandon();
+        ::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_THAT(Files(), testing::ElementsAre("calls.csv", "done.csv", "run.json"));
+    EXPECT_EQ(Contents(folder / "calls.csv"), "old calls");
+    EXPECT_EQ(Contents(folder / "run.json"), "old export");
+    EXPECT_EQ(Contents(folder / "done.csv"), "all of it");
 }
 
 // The owner and group of the replaced file stay, where the process may set
@@ -420,7 +471,7 @@ TEST_F(WriteFileTest, KeepsTheOwnerWhereItMay) {
     const fs::path path = folder / "x.json";
     Put(path, "old");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    report::WriteOutputFile(path, "new");
+    platform::WriteOutputFile(path, "new");
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 65534u);
@@ -431,7 +482,7 @@ TEST_F(WriteFileTest, KeepsTheOwnerWhereItMay) {
 // has become that user (root only), or this process when it is not root.
 std::optional<std::string> ProblemAs(uid_t user, const fs::path &path) {
     if (::geteuid() == user) {
-        return report::ProblemWriting(path);
+        return platform::ProblemWriting(path);
     }
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
@@ -443,7 +494,7 @@ std::optional<std::string> ProblemAs(uid_t user, const fs::path &path) {
         if (::setgid(user) != 0 || ::setuid(user) != 0) {
             ::_exit(2);
         }
-        const auto problem = report::ProblemWriting(path);
+        const auto problem = platform::ProblemWriting(path);
         const std::string text = problem ? "!" + *problem : "";
         (void)!::write(pipeEnds[1], text.data(), text.size());
         ::_exit(0);

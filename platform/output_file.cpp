@@ -1,10 +1,10 @@
 // What writing a file means on every platform: which file a name leads to,
 // an output file around the platform's open file, and a file written whole.
-#include "report/write_file.h"
+#include "platform/output_file.h"
 
 #include <system_error>
 
-namespace report {
+namespace platform {
 
 namespace fs = std::filesystem;
 
@@ -71,4 +71,4 @@ void WriteToStandardOutput(std::string_view contents) {
     WriteOutputFile(fs::path(std::string(kStandardOutputName)), contents);
 }
 
-} // namespace report
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "report/mann_whitney.h"
+#include "statistics/mann_whitney.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
-namespace report {
+namespace statistics {
 
 namespace {
 
@@ -111,4 +111,4 @@ double MannWhitneyPValue(const std::vector<double> &first, const std::vector<dou
     return std::clamp(p, 0.0, 1.0);
 }
 
-} // namespace report
+} // namespace statistics

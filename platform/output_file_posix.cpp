@@ -1,5 +1,6 @@
-#include "report/write_file.h"
+#include "platform/output_file.h"
 
+#include "platform/interruption.h"
 #include "platform/quoted.h"
 
 #include <cerrno>
@@ -12,7 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace report {
+namespace platform {
 
 namespace {
 
@@ -146,13 +147,15 @@ public:
             ::close(descriptor_);
         }
         if (!part_.empty()) {
+            const platform::InterruptionsHeld held;
             ::unlink(part_.c_str());
+            removal_.Release();
         }
     }
 
     // What `path` is opened as (see OutputFile).
     static std::unique_ptr<PlatformOutput> OpenFor(const fs::path &path) {
-        if (path == kStandardOutputName) {
+        if (NamesStandardOutput(path)) {
             return std::make_unique<PlatformOutput>(path, STDOUT_FILENO, false);
         }
         struct stat status {};
@@ -194,10 +197,14 @@ public:
         if (::close(std::exchange(descriptor_, -1)) != 0) {
             FailWith(errno);
         }
-        if (::rename(part_.c_str(), target_.c_str()) != 0) {
-            FailWith(errno);
+        {
+            const platform::InterruptionsHeld held; // renamed and deregistered as one step
+            if (::rename(part_.c_str(), target_.c_str()) != 0) {
+                FailWith(errno);
+            }
+            part_.clear();
+            removal_.Release();
         }
-        part_.clear();
         // The rename itself on disk too; a folder that cannot be synced is
         // no reason to call the file unwritten.
         const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -219,14 +226,24 @@ private:
     }
 
     // A regular file, or none: a new file beside `target`, renamed over it
-    // by Commit. It takes the old file's owner and mode at once.
+    // by Commit. It takes the old file's owner and mode at once. From its
+    // creation an interruption of the process removes it.
     static std::unique_ptr<PlatformOutput> Beside(const fs::path &path, const fs::path &target,
                                                   const struct stat *old) {
         // Short, so that any name the folder allows can be replaced.
         std::string part = (FolderOf(target) / ".ostrel-XXXXXX").string();
+        const platform::InterruptionsHeld held; // made and registered as one step
         const int made = ::mkostemp(part.data(), O_CLOEXEC);
         if (made < 0) {
             Fail(path, ReasonOf(errno));
+        }
+        platform::RemovedOnInterruption removal(part);
+        if (!removal.IsRegistered()) {
+            ::close(made);
+            ::unlink(part.c_str());
+            Fail(path, "too many files written at once (" +
+                           std::to_string(platform::RemovedOnInterruption::kCapacity) +
+                           " at most)");
         }
         const int descriptor = AboveStandardStreams(made);
         if (descriptor < 0) {
@@ -236,6 +253,7 @@ private:
         }
         auto open = std::make_unique<PlatformOutput>(path, descriptor, true);
         open->part_ = std::move(part);
+        open->removal_ = std::move(removal);
         open->target_ = target;
         if (old != nullptr) {
             TakeOwner(descriptor, *old); // before the mode: a new owner clears set-id bits
@@ -258,11 +276,29 @@ private:
     int descriptor_;
     bool ownsDescriptor_;
     std::string part_; // the new file beside the target until it is renamed; empty for none
+    platform::RemovedOnInterruption removal_; // part_'s entry
     fs::path target_;
 };
 
 std::unique_ptr<OutputFile::Open> OutputFile::Open::For(const fs::path &path) {
     return PlatformOutput::OpenFor(path);
+}
+
+bool NamesStandardOutput(const fs::path &path) {
+    if (path == kStandardOutputName) {
+        return true;
+    }
+    const fs::path normal = path.lexically_normal();
+    for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        if (normal == name) {
+            return true;
+        }
+    }
+    struct stat named {};
+    struct stat output {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           named.st_dev == output.st_dev && named.st_ino == output.st_ino &&
+           !S_ISREG(named.st_mode) && !S_ISCHR(named.st_mode) && !S_ISBLK(named.st_mode);
 }
 
 bool AreTheSameFile(const fs::path &a, const fs::path &b) {
@@ -305,4 +341,4 @@ std::optional<std::string> ProblemWriting(const fs::path &path) {
     return ProblemOfFolder(FolderOf(FollowLinks(path)), "is writable but cannot be replaced");
 }
 
-} // namespace report
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "report/statistics.h"
+#include "statistics/statistics.h"
 
 #include "speedtest/ranks.h"
 
@@ -7,7 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 
-namespace report {
+namespace statistics {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::vector<double> Percentiles(std::vector<double> values, std::span<const doub
     return atQs;
 }
 
-} // namespace report
+} // namespace statistics
