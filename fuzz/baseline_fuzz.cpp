@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_input.h"
 #include "report/compare.h"
 #include "report/export.h"
+#include "results/results.h"
 #include "speedtest/catalogue.h"
 
 #include <algorithm>
@@ -45,9 +46,9 @@ std::string TimesText(const report::Baseline &baseline) {
     return text;
 }
 
-// The runs whose export holds these tests' times: run r has the r-th time
-// of each test that has one.
-std::vector<speedtest::RunResult> RunsOf(const report::Baseline &tests) {
+// The results whose export holds these tests' times: run r has the r-th
+// time of each test that has one.
+results::Results ResultsOf(const report::Baseline &tests) {
     std::vector<speedtest::RunResult> runs;
     for (std::size_t test = 0; test < tests.size(); ++test) {
         const std::vector<double> &times = tests[test].realTimesUs;
@@ -60,7 +61,11 @@ std::vector<speedtest::RunResult> RunsOf(const report::Baseline &tests) {
             runs[run].tests.push_back(result);
         }
     }
-    return runs;
+    results::Results results;
+    for (speedtest::RunResult &run : runs) {
+        results.Add(std::move(run));
+    }
+    return results;
 }
 
 } // namespace
@@ -95,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             {std::string(speedtest::SpeedTestName(static_cast<speedtest::TSpeedTestId>(test))),
              baseline[test].realTimesUs});
     }
-    const std::vector<speedtest::RunResult> runs = RunsOf(named);
+    const results::Results runs = ResultsOf(named);
     report::RunContext context;
-    context.repeat = static_cast<unsigned>(runs.size());
+    context.repeat = static_cast<unsigned>(runs.Runs().size());
     report::Baseline exported;
     const std::string json = report::JsonExport(context, runs);
     try {
