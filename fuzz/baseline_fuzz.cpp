@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const report::Comparison fromExport = report::Compare(exported, named);
     fuzz::Require(Same(fromInput, fromExport),
                   "the times compare as the runner's own export of them does",
-                  detail + "read back from the export:\n" + TimesText(exported));
+                  [&] { return detail + "read back from the export:\n" + TimesText(exported); });
     fuzz::Require(report::ComparisonText(fromInput, "b", ".") ==
                       report::ComparisonText(fromExport, "b", "."),
                   "the comparison's text is the same", detail);

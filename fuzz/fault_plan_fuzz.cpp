@@ -41,15 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         asked.erase(0); // also where call + 1 wrapped
         for (const std::uint64_t call : asked) {
             fuzz::Require(plan.Fails(operation, call) == failing[index].contains(call),
-                          "a call fails exactly when it is listed",
-                          detail + "\noperation " + std::to_string(index) + ", call " +
-                              std::to_string(call));
+                          "a call fails exactly when it is listed", [&] {
+                              return detail + "\noperation " + std::to_string(index) + ", call " +
+                                     std::to_string(call);
+                          });
         }
     }
     for (const std::uint64_t calls : {std::uint64_t{0}, unplugAt - 1, unplugAt, unplugAt + 1}) {
         fuzz::Require(plan.Unplugged(calls) == (calls >= unplugAt),
                       "the devices are gone from the first unplug call on",
-                      detail + "\ncalls: " + std::to_string(calls));
+                      [&] { return detail + "\ncalls: " + std::to_string(calls); });
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // What the fuzz targets share: the input taken apart into the values a
@@ -46,8 +47,17 @@ std::string Shown(std::string_view text);
 // aborts.
 [[noreturn]] void Fail(std::string_view property, std::string_view detail);
 
-inline void Require(bool holds, std::string_view property, std::string_view detail = {}) {
-    if (!holds) {
+// Fails unless `holds`. `detail` is what the message adds: text, or a
+// function that makes it, called only on a failure, so that checks in a
+// loop cost no text.
+template <typename Detail = std::string_view>
+void Require(bool holds, std::string_view property, const Detail &detail = {}) {
+    if (holds) {
+        return;
+    }
+    if constexpr (std::is_invocable_v<const Detail &>) {
+        Fail(property, detail());
+    } else {
         Fail(property, detail);
     }
 }

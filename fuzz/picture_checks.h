@@ -17,9 +17,10 @@ inline constexpr std::size_t kMostTicks = 100;
 
 inline void RequireDrawable(const report::Picture &picture, std::size_t mostShapes,
                             const std::string &detail) {
-    Require(picture.shapes.size() <= mostShapes, "a bounded number of shapes",
-            detail + "\nshapes: " + std::to_string(picture.shapes.size()) + ", at most " +
-                std::to_string(mostShapes));
+    Require(picture.shapes.size() <= mostShapes, "a bounded number of shapes", [&] {
+        return detail + "\nshapes: " + std::to_string(picture.shapes.size()) + ", at most " +
+               std::to_string(mostShapes);
+    });
     const auto inside = [&](report::Point point) {
         return point.x >= 0 && point.x <= picture.width && point.y >= 0 &&
                point.y <= picture.height;
@@ -42,7 +43,7 @@ inline void RequireDrawable(const report::Picture &picture, std::size_t mostShap
             },
             picture.shapes[i]);
         Require(drawable, "every shape lies inside the picture, at finite coordinates",
-                detail + "\nshape " + std::to_string(i));
+                [&] { return detail + "\nshape " + std::to_string(i); });
     }
 }
 

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::string &message : reading.messages) {
         fuzz::Require(message.starts_with("korvan simulator: ") && !HasControlByte(message),
                       "a message is one line of text, fit for a terminal",
-                      detail + "\nmessage: " + fuzz::Shown(message));
+                      [&] { return detail + "\nmessage: " + fuzz::Shown(message); });
     }
 
     const korvan_sim::Settings &settings = reading.settings;

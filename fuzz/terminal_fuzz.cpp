@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool c1 = byte == 0xC2 && i + 1 < escaped.size() &&
                         static_cast<unsigned char>(escaped[i + 1]) >= 0x80 &&
                         static_cast<unsigned char>(escaped[i + 1]) <= 0x9F;
-        fuzz::Require(byte >= 0x20 && byte != 0x7F && !c1, "no control byte remains",
-                      detail + "\nat byte " + std::to_string(i) + " of the escaped text");
+        fuzz::Require(byte >= 0x20 && byte != 0x7F && !c1, "no control byte remains", [&] {
+            return detail + "\nat byte " + std::to_string(i) + " of the escaped text";
+        });
     }
     fuzz::Require(Unescaped(escaped) == std::string(text), "the escapes read back to the text",
                   detail);
