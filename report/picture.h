@@ -73,6 +73,9 @@ struct Picture {
 inline constexpr const char *kPictureFontFamily = "DejaVu Sans";
 
 // The picture as the text of an SVG file: the same on every platform.
+// Well-formed XML whatever its texts hold: what XML cannot hold (bytes
+// that are no UTF-8, control characters other than tab and the line ends,
+// U+FFFE, U+FFFF) is written as U+FFFD.
 std::string SvgOf(const Picture &picture);
 
 // The picture as the bytes of a PNG file at two pixels a unit, drawn with

@@ -1,6 +1,7 @@
 #include "report/picture_layout.h"
 
 #include "platform/terminal.h"
+#include "report/utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,62 +16,18 @@ namespace {
 // font's size, used to shorten text that would not fit its place.
 constexpr double kCharacterWidth = 0.6;
 
-// The length of the UTF-8 sequence that `lead` starts, or 0 for a byte
-// that starts none.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
-// The code point of a well-formed sequence at `text[at]` of `length`
-// bytes, or -1.
-long CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
-    if (length == 0 || at + length > text.size()) {
-        return -1;
-    }
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    if (length == 1) {
-        return byte(0);
-    }
-    long point = byte(0) & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return -1;
-        }
-        point = (point << 6) | (byte(i) & 0x3F);
-    }
-    constexpr long kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < kShortest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-        return -1;
-    }
-    return point;
-}
-
 // The shown text (see Shown) as a list of code points, each as its UTF-8
 // bytes.
 std::vector<std::string> ShownCharacters(const std::string &text) {
     const std::string escaped = platform::EscapedForTerminal(text);
     std::vector<std::string> characters;
     for (std::size_t at = 0; at < escaped.size();) {
-        const std::size_t length = SequenceLength(static_cast<unsigned char>(escaped[at]));
-        const long point = CodePointAt(escaped, at, length);
+        const auto [point, length] = Utf8StepAt(escaped, at);
         if (point < 0 || point == 0xFFFE || point == 0xFFFF) {
-            characters.emplace_back("\xEF\xBF\xBD");
-            at += point < 0 ? 1 : length;
-            continue;
+            characters.emplace_back(kReplacementCharacter);
+        } else {
+            characters.push_back(escaped.substr(at, length));
         }
-        characters.push_back(escaped.substr(at, length));
         at += length;
     }
     return characters;

@@ -1,5 +1,7 @@
 #include "report/picture.h"
 
+#include "report/utf8.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -25,11 +27,16 @@ std::string Number(double value) {
 }
 
 // Text as XML character data or an attribute's value in double quotes.
+// What XML cannot hold (bytes that are no UTF-8, the controls it has no
+// place for) is written as U+FFFD, so that the file is well-formed
+// whatever the text; tab and the line ends as references, which a reader
+// keeps as they are.
 std::string Escaped(const std::string &text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char character : text) {
-        switch (character) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [point, length] = Utf8StepAt(text, at);
+        switch (point) {
         case '&':
             escaped += "&amp;";
             break;
@@ -42,9 +49,25 @@ std::string Escaped(const std::string &text) {
         case '"':
             escaped += "&quot;";
             break;
+        case '\t':
+            escaped += "&#9;";
+            break;
+        case '\n':
+            escaped += "&#10;";
+            break;
+        case '\r':
+            escaped += "&#13;";
+            break;
         default:
-            escaped += character;
+            // XML 1.0 has no place for the other C0 controls, U+FFFE and
+            // U+FFFF, in any form.
+            if (point >= 0x20 && point != 0xFFFE && point != 0xFFFF) {
+                escaped.append(text, at, length);
+            } else {
+                escaped += kReplacementCharacter;
+            }
         }
+        at += length;
     }
     return escaped;
 }

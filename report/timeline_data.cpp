@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // Thinning the calls of each test as the runs hand them on.
 namespace report {
 
 namespace {
+
+constexpr double kLatestMs = std::numeric_limits<double>::max();
 
 // Orders a heap with the fastest call on top.
 bool Slower(const TimelineCall &a, const TimelineCall &b) {
@@ -24,11 +27,13 @@ TimelineLane::TimelineLane(speedtest::TSpeedTestId id) : id_(id), columns_(kColu
 void TimelineLane::Add(const PlacedPasses &passes) {
     times_.Add(passes.passMs);
     passes.ForEachPass([&](std::size_t, double startMs, double durationMs) {
-        const TimelineCall call{std::max(startMs, 0.0), durationMs};
+        // A start summed past the largest double (no counter comes near)
+        // is put there, so that the columns' widening comes to an end.
+        const TimelineCall call{std::clamp(startMs, 0.0, kLatestMs), durationMs};
         if (durationMs > 0 && (lowestPositiveMs_ == 0 || durationMs < lowestPositiveMs_)) {
             lowestPositiveMs_ = durationMs;
         }
-        endMs_ = std::max(endMs_, call.startMs + durationMs);
+        endMs_ = std::max(endMs_, std::min(call.startMs + durationMs, kLatestMs));
         Widen(call.startMs);
         columns_[static_cast<std::size_t>(std::floor(call.startMs / columnMs_))].Take(call);
         if (durationMs > passes.p99Ms) {
@@ -48,19 +53,29 @@ void TimelineLane::Column::Take(const TimelineCall &call) {
 }
 
 void TimelineLane::Widen(double startMs) {
-    while (startMs >= columnMs_ * static_cast<double>(kColumns)) {
-        // Two neighbours become one column of twice the width.
-        for (std::size_t i = 0; i < kColumns / 2; ++i) {
-            Column merged = columns_[2 * i];
-            if (const Column &second = columns_[2 * i + 1]; second.used) {
-                merged.Take(second.fastest);
-                merged.Take(second.slowest);
-            }
-            columns_[i] = merged;
-        }
-        std::fill(columns_.begin() + kColumns / 2, columns_.end(), Column{});
-        columnMs_ *= 2;
+    // The width at which `startMs` falls into a column comes first; then
+    // each 2^k neighbours become one column, in one pass however far the
+    // call lies beyond the others.
+    unsigned doublings = 0;
+    double width = columnMs_;
+    while (startMs >= width * static_cast<double>(kColumns)) {
+        width *= 2;
+        ++doublings;
     }
+    if (doublings == 0) {
+        return;
+    }
+    for (std::size_t i = 1; i < kColumns; ++i) {
+        // The column that i joins comes before it, and has already handed
+        // its own calls on.
+        const std::size_t into = doublings >= 32 ? 0 : i >> doublings;
+        if (const Column &column = columns_[i]; column.used) {
+            columns_[into].Take(column.fastest);
+            columns_[into].Take(column.slowest);
+        }
+        columns_[i] = Column{};
+    }
+    columnMs_ = width;
 }
 
 void TimelineLane::AddSlow(const TimelineCall &call) {

@@ -213,4 +213,38 @@ TEST(SvgTest, WritesNumbersWithAFullStopAndEscapesText) {
                                "x&quot;&lt;y&gt;&amp;z</text>"));
 }
 
+// Whatever a text holds, the file stays well-formed XML: what XML cannot
+// hold in any form becomes U+FFFD, tab and the line ends references.
+// Found by fuzzing: a NUL or an escape character went into the file as it
+// was, and no XML reader would open it.
+TEST(SvgTest, WritesWhatXmlCannotHoldAsTheReplacementCharacter) {
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string written;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"a NUL", std::string("a\0b", 3), "a" + replacement + "b"},
+        {"an escape sequence", "\x1b[2J", replacement + "[2J"},
+        {"tab and line ends", "a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
+        {"U+FFFE and U+FFFF", "\xEF\xBF\xBE\xEF\xBF\xBF", replacement + replacement},
+        {"bytes that are no UTF-8", "\xFF\xC0\x80", replacement + replacement + replacement},
+        {"a surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
+        {"a sequence cut short", "x\xE2\x82", "x" + replacement + replacement},
+        {"what it holds, kept", "\xC3\xA9 \xC2\x85 \xF0\x9F\x93\x88 \xEF\xBF\xBD",
+         "\xC3\xA9 \xC2\x85 \xF0\x9F\x93\x88 \xEF\xBF\xBD"},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        report::Picture picture;
+        picture.title = each.text;
+        picture.shapes.emplace_back(
+            report::Text{{1, 2}, report::TextAnchor::start, 11, false, {}, each.text});
+        const std::string svg = report::SvgOf(picture);
+        EXPECT_THAT(svg, HasSubstr("<title>" + each.written + "</title>"));
+        EXPECT_THAT(svg, HasSubstr(">" + each.written + "</text>"));
+    }
+}
+
 } // namespace

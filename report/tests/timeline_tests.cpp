@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +56,23 @@ std::vector<TimelineCall> CallsOf(const report::PlacedPasses &placed) {
 
 bool Has(const std::vector<TimelineCall> &calls, const TimelineCall &call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// Calls whose starts add up past the largest double (no counter gives such
+// times, but a lane takes any) are put at it, and the lane and its
+// picture stay finite. Found by fuzzing: the columns' widening never ended.
+TEST(TimelineLane, PutsCallsThatStartBeyondTheLargestDoubleAtIt) {
+    const double largest = std::numeric_limits<double>::max();
+    const std::vector<double> passMs = {1e308, 1e308, 1};
+    report::TimelineRecorder recorder;
+    recorder.Add(Placed(1, TSpeedTestId::cbDACDirect1, 1e308, passMs));
+    const TimelineLane &lane = recorder.Lanes().at(0);
+    EXPECT_EQ(lane.EndMs(), largest);
+    EXPECT_THAT(lane.ColumnCalls(), testing::Contains(TimelineCall{largest, 1}));
+    const report::Picture picture = report::TimelinePictureOf(recorder, "");
+    for (const report::Dot &dot : All<report::Dot>(picture)) {
+        EXPECT_TRUE(std::isfinite(dot.centre.x) && std::isfinite(dot.centre.y));
+    }
 }
 
 // Each column of time keeps its fastest and its slowest call, through the
