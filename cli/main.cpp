@@ -347,11 +347,11 @@ int Show(const std::string &text) {
 
 // The program's work; `executable` is how it was started (argv[0]).
 int Main(std::string_view executable, const std::vector<std::string_view> &arguments) {
-    const auto parsed = cli::ParseOptions(arguments);
-    if (const auto *error = std::get_if<cli::UsageError>(&parsed)) {
-        return UsageError(error->message);
+    const platform::Expected<cli::Options> parsed = cli::ParseOptions(arguments);
+    if (!parsed) {
+        return UsageError(parsed.Error().text);
     }
-    const cli::Options &options = std::get<cli::Options>(parsed);
+    const cli::Options &options = *parsed;
     switch (options.action) {
     case cli::Action::help:
         return Show(cli::UsageText(kProgramName));

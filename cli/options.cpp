@@ -20,6 +20,15 @@ namespace cli {
 
 namespace {
 
+// A command line that cannot be followed; the text names the problem.
+struct UsageError {
+    std::string message;
+};
+
+} // namespace
+
+namespace {
+
 using platform::Quoted;
 
 // Takes an option's value (empty for a flag) into the options; gives the
@@ -522,7 +531,9 @@ std::string SectionHelp(Section section) {
 
 } // namespace
 
-std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_view> &arguments) {
+namespace {
+
+std::variant<Options, UsageError> ParseArguments(const std::vector<std::string_view> &arguments) {
     Options options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--") {
@@ -561,6 +572,16 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_vie
         return *error;
     }
     return options;
+}
+
+} // namespace
+
+platform::Expected<Options> ParseOptions(const std::vector<std::string_view> &arguments) {
+    auto parsed = ParseArguments(arguments);
+    if (auto *error = std::get_if<UsageError>(&parsed)) {
+        return platform::Problem{std::move(error->message)};
+    }
+    return std::get<Options>(std::move(parsed));
 }
 
 speedtest::TRunSettings SettingsFrom(const Options &options) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/outputs.h"
+#include "platform/expected.h"
 #include "speedtest/run.h"
 #include "speedtest/types.h"
 
@@ -8,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace cli {
@@ -37,13 +37,9 @@ struct Options {
     OutputOptions outputs; // exports, comparison and plot after the runs
 };
 
-// A command line that cannot be followed; the text names the problem.
-struct UsageError {
-    std::string message;
-};
-
-// Reads the arguments after the program name.
-std::variant<Options, UsageError> ParseOptions(const std::vector<std::string_view> &arguments);
+// Reads the arguments after the program name: the options, or the usage
+// error that names the problem with the command line.
+platform::Expected<Options> ParseOptions(const std::vector<std::string_view> &arguments);
 
 // The run settings the options give; throws EConvertError for a loop
 // count text that is not an integer.

@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const auto parsed = cli::ParseOptions(arguments);
-    if (const auto *error = std::get_if<cli::UsageError>(&parsed)) {
-        fuzz::Require(!error->message.empty(), "a usage error says what is wrong", detail);
+    if (!parsed) {
+        fuzz::Require(!parsed.Error().text.empty(), "a usage error says what is wrong", detail);
         return 0;
     }
-    const cli::Options &options = std::get<cli::Options>(parsed);
+    const cli::Options &options = *parsed;
     if (options.action != cli::Action::run) {
         return 0;
     }

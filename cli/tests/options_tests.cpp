@@ -15,17 +15,22 @@ namespace {
 
 using cli::Options;
 using cli::ParseOptions;
-using cli::UsageError;
 using speedtest::TSpeedTestId;
 using testing::HasSubstr;
 
 Options Parsed(const std::vector<std::string_view> &arguments) {
     const auto parsed = ParseOptions(arguments);
-    if (const auto *error = std::get_if<UsageError>(&parsed)) {
-        ADD_FAILURE() << "unexpected usage error: " << error->message;
+    if (!parsed) {
+        ADD_FAILURE() << "unexpected usage error: " << parsed.Error().text;
         return {};
     }
-    return std::get<Options>(parsed);
+    return *parsed;
+}
+
+// The usage error's text, if the arguments give one.
+std::optional<std::string> UsageErrorOf(const std::vector<std::string_view> &arguments) {
+    const auto parsed = ParseOptions(arguments);
+    return parsed ? std::nullopt : std::optional(parsed.Error().text);
 }
 
 TEST(ParseOptions, DefaultsAreTheWindowsDefaults) {
@@ -125,9 +130,7 @@ TEST(ParseOptions, HelpAndVersionWinOverTheOtherOptions) {
         SCOPED_TRACE(testing::PrintToString(each.arguments));
         EXPECT_EQ(Parsed(each.arguments).action, each.action);
     }
-    const auto bogusFirst = ParseOptions({"--bogus", "--help"});
-    ASSERT_TRUE(std::holds_alternative<UsageError>(bogusFirst));
-    EXPECT_EQ(std::get<UsageError>(bogusFirst).message, "unknown option '--bogus'");
+    EXPECT_EQ(UsageErrorOf({"--bogus", "--help"}), "unknown option '--bogus'");
 }
 
 TEST(ParseOptions, LoopTextIsConvertedOnlyForARun) {
@@ -158,9 +161,7 @@ TEST(ParseOptions, TakesAPictureBySvgOrPng) {
     for (const std::string option : {"--plot", "--plot-timeline"}) {
         SCOPED_TRACE(option);
         const auto problem = [&](std::string_view value) -> std::string {
-            const auto parsed = ParseOptions({option, value, "--per-call"});
-            const auto *error = std::get_if<UsageError>(&parsed);
-            return error == nullptr ? "" : error->message;
+            return UsageErrorOf({option, value, "--per-call"}).value_or("");
         };
         EXPECT_EQ(problem("p.SVG"), "");
         EXPECT_EQ(problem("p.pdf"), option + " file 'p.pdf' must end in .svg or .png");
@@ -235,9 +236,7 @@ TEST(ParseOptions, RefusesOutputsThatShareAFileByAnyPath) {
     };
     for (const auto &[arguments, expected] : cases) {
         SCOPED_TRACE(arguments.back());
-        const auto parsed = ParseOptions({arguments.begin(), arguments.end()});
-        const auto *error = std::get_if<UsageError>(&parsed);
-        EXPECT_EQ(error ? std::optional(error->message) : std::nullopt, expected);
+        EXPECT_EQ(UsageErrorOf({arguments.begin(), arguments.end()}), expected);
     }
     fs::remove_all(folder);
 }
@@ -250,9 +249,7 @@ struct UsageCase {
 class UsageErrors : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrors, NameTheProblem) {
-    const auto parsed = ParseOptions(GetParam().arguments);
-    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
-    EXPECT_EQ(std::get<UsageError>(parsed).message, GetParam().message);
+    EXPECT_EQ(UsageErrorOf(GetParam().arguments), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
