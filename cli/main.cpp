@@ -99,11 +99,12 @@ std::variant<Prepared, int> Prepare(const cli::Options &options, const cli::Libr
     }
     // A bad baseline is known before the runs take their time.
     if (options.outputs.compare) {
-        try {
-            prepared.baseline = report::ReadBaseline(*options.outputs.compare);
-        } catch (const report::BaselineError &error) {
-            return UsageError(error.what());
+        platform::Expected<report::Baseline> baseline =
+            report::ReadBaseline(*options.outputs.compare);
+        if (!baseline) {
+            return UsageError(baseline.Error().text);
         }
+        prepared.baseline = std::move(*baseline);
     }
     return prepared;
 }

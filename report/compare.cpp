@@ -503,7 +503,9 @@ Baseline ParseBaseline(std::string_view text, std::string_view source) {
     return reader.Finish();
 }
 
-Baseline ReadBaseline(const std::filesystem::path &path, std::uintmax_t maxBytes) {
+namespace {
+
+Baseline ReadBaselineFile(const std::filesystem::path &path, std::uintmax_t maxBytes) {
     const std::string name = path.string();
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
@@ -536,6 +538,17 @@ Baseline ReadBaseline(const std::filesystem::path &path, std::uintmax_t maxBytes
         throw file.StretchExceeded() ? StretchTooLong(name) : TooLarge(name, maxBytes);
     }
     return reader.Finish();
+}
+
+} // namespace
+
+platform::Expected<Baseline> ReadBaseline(const std::filesystem::path &path,
+                                          std::uintmax_t maxBytes) {
+    try {
+        return ReadBaselineFile(path, maxBytes);
+    } catch (const BaselineError &error) {
+        return platform::Problem{error.what()};
+    }
 }
 
 Baseline TimesOf(const results::Results &results, std::string_view side) {

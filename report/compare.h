@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/expected.h"
 #include "results/results.h"
 
 #include <cstdint>
@@ -40,16 +41,17 @@ inline constexpr double kLongestBaselineTimeUs = 1e12;
 // bytes a run).
 inline constexpr std::uintmax_t kMaxBaselineBytes = std::uintmax_t{256} * 1024 * 1024;
 
-// Throws BaselineError for a file that cannot be read, is larger than
+// The baseline, or what is wrong with it: a file that cannot be read, is larger than
 // maxBytes (a regular file's size is checked before it is read,
 // anything else is counted as it is read), is not JSON, or is not laid out
 // as an export, or holds a run whose real_time is not above 0. The file is
 // read as a stream: what is kept is each test's name and run times, so
 // time and memory grow with the file only as far as those do.
 // `maxBytes` is there for tests.
-Baseline ReadBaseline(const std::filesystem::path &path,
-                      std::uintmax_t maxBytes = kMaxBaselineBytes);
-// The same for text already read; `source` names it in messages.
+platform::Expected<Baseline> ReadBaseline(const std::filesystem::path &path,
+                                          std::uintmax_t maxBytes = kMaxBaselineBytes);
+// The same for text already read; `source` names it in messages. Throws
+// BaselineError with what is wrong.
 Baseline ParseBaseline(std::string_view text, std::string_view source);
 
 // The runs' tests on one side (none: one library) as a baseline would hold

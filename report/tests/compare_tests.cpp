@@ -232,33 +232,25 @@ TEST(BaselineTest, RefusesAStretchLongerThanAnyExportHas) {
               justUnder.size());
 }
 
+// What is wrong with a baseline's file, or nothing when it was read.
+std::string ProblemReading(const std::filesystem::path &path,
+                           std::uintmax_t maxBytes = report::kMaxBaselineBytes) {
+    const auto baseline = report::ReadBaseline(path, maxBytes);
+    return baseline ? "" : baseline.Error().text;
+}
+
 TEST(BaselineTest, NamesAFileThatCannotBeRead) {
     const auto folder = std::filesystem::temp_directory_path() / "report-baseline-test";
     std::filesystem::create_directories(folder);
-    EXPECT_THROW(
-        {
-            try {
-                report::ReadBaseline(folder / "missing.json");
-            } catch (const BaselineError &error) {
-                EXPECT_THAT(error.what(), HasSubstr("cannot read baseline '"));
-                EXPECT_THAT(error.what(), HasSubstr("missing.json': No such file or directory"));
-                throw;
-            }
-        },
-        BaselineError);
-    EXPECT_THROW(
-        {
-            try {
-                report::ReadBaseline(folder);
-            } catch (const BaselineError &error) {
-                EXPECT_THAT(error.what(), HasSubstr("is a folder"));
-                throw;
-            }
-        },
-        BaselineError);
+    const std::string missing = ProblemReading(folder / "missing.json");
+    EXPECT_THAT(missing, HasSubstr("cannot read baseline '"));
+    EXPECT_THAT(missing, HasSubstr("missing.json': No such file or directory"));
+    EXPECT_THAT(ProblemReading(folder), HasSubstr("is a folder"));
     std::ofstream(folder / "good.json") << R"({"benchmarks": [{"name": "a", "real_time": 1,
                                                 "time_unit": "us"}]})";
-    EXPECT_EQ(report::ReadBaseline(folder / "good.json").at(0).name, "a");
+    const auto good = report::ReadBaseline(folder / "good.json");
+    ASSERT_TRUE(good) << good.Error().text;
+    EXPECT_EQ(good->at(0).name, "a");
     std::filesystem::remove_all(folder);
 }
 
@@ -270,17 +262,8 @@ TEST(BaselineTest, RefusesAFileLargerThanTheCap) {
     const auto large = folder / "large.json";
     std::ofstream(large) << "{}";
     std::filesystem::resize_file(large, report::kMaxBaselineBytes + 1); // sparse
-    EXPECT_THROW(
-        {
-            try {
-                report::ReadBaseline(large);
-            } catch (const BaselineError &error) {
-                EXPECT_THAT(error.what(), HasSubstr("large.json' is larger than 256 MiB, the "
-                                                    "most a baseline may be"));
-                throw;
-            }
-        },
-        BaselineError);
+    EXPECT_THAT(ProblemReading(large),
+                HasSubstr("large.json' is larger than 256 MiB, the most a baseline may be"));
 #ifndef _WIN32
     // A FIFO that never ends, of an array that never closes (with a cap
     // of 1 MiB, to be quick).
@@ -298,16 +281,12 @@ TEST(BaselineTest, RefusesAFileLargerThanTheCap) {
         }
         close(descriptor);
     });
-    try {
-        report::ReadBaseline(fifo, std::uintmax_t{1024} * 1024);
-        ADD_FAILURE() << "read an endless FIFO";
-    } catch (const BaselineError &error) {
-        EXPECT_THAT(error.what(), HasSubstr("endless' is larger than 1 MiB"));
-    }
+    EXPECT_THAT(ProblemReading(fifo, std::uintmax_t{1024} * 1024),
+                HasSubstr("endless' is larger than 1 MiB"));
     writer.join();
     std::signal(SIGPIPE, previous);
     // Bytes that are no JSON are found at once.
-    EXPECT_THROW(report::ReadBaseline("/dev/urandom"), BaselineError);
+    EXPECT_NE(ProblemReading("/dev/urandom"), "");
 #endif
     std::filesystem::remove_all(folder);
 }
