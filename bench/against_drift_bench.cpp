@@ -50,10 +50,10 @@ device::DeviceLibrary LoadCopy(const fs::path &folder) {
     const fs::path copy = folder / OSTREL_SIMULATED_LIBRARY_NAME;
     fs::copy_file(OSTREL_SIMULATED_LIBRARY, copy, fs::copy_options::overwrite_existing);
     auto opened = device::OpenDeviceLibrary(copy.string());
-    if (auto *problem = std::get_if<std::string>(&opened)) {
-        throw std::runtime_error(*problem);
+    if (!opened) {
+        throw std::runtime_error(opened.Error().text);
     }
-    return std::get<device::DeviceLibrary>(opened);
+    return *std::move(opened);
 }
 
 struct Outcome {

@@ -11,8 +11,8 @@ namespace bench {
 
 bool LoadSimulatedDevice(const char *latency) {
     UseSimulatorLatency(latency);
-    if (const auto problem = device::LoadDeviceLibrary()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    if (const auto loaded = device::LoadDeviceLibrary(); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.Error().text.c_str());
         return false;
     }
     return true;

@@ -105,8 +105,8 @@ double Relative(double pooled, double exact) {
 }
 
 int Precision(unsigned runs) {
-    if (const auto problem = device::LoadDeviceLibrary()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    if (const auto loaded = device::LoadDeviceLibrary(); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.Error().text.c_str());
         return 1;
     }
     const speedtest::TRunSettings settings =

@@ -37,11 +37,11 @@ platform::Expected<Libraries> LoadLibraries(const Options &options) {
     }
     Libraries libraries;
     for (const std::string &file : files) {
-        auto opened = device::OpenDeviceLibrary(file);
-        if (auto *problem = std::get_if<std::string>(&opened)) {
-            return platform::Problem{std::move(*problem)};
+        platform::Expected<device::DeviceLibrary> opened = device::OpenDeviceLibrary(file);
+        if (!opened) {
+            return opened.Error();
         }
-        libraries.loaded.push_back(std::get<device::DeviceLibrary>(std::move(opened)));
+        libraries.loaded.push_back(*std::move(opened));
     }
     device::UseDeviceLibrary(libraries.loaded.front());
     for (std::size_t index = 0; index < libraries.loaded.size(); ++index) {

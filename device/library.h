@@ -14,30 +14,33 @@
 // Windows: the program's folder, then the system folders.
 
 #include "device/operations.h"
+#include "platform/expected.h"
 
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace device {
 
 // The file the programs load: libkorvan.so.1, or korvan.dll on Windows.
 extern const char *const kLibraryFile;
 
+class DeviceLibrary;
+
 // Loads the device library, kLibraryFile found through the search above,
-// and checks that it exports all the operations. Returns nothing when the
-// library is ready, else the problem as text for the user, naming the file
-// and what is missing (UTF-8, lines separated by "\n"; the names and the
-// system's words in it escaped as platform::EscapedForTerminal does, so
-// that "\n" only ever ends a line); the operations then
-// stay unusable. Call once, before the first operation.
-std::optional<std::string> LoadDeviceLibrary();
+// checks that it exports all the operations and makes it the one the
+// operations call: the library, or the problem as text for the user,
+// naming the file and what is missing (UTF-8, lines separated by "\n"; the
+// names and the system's words in it escaped as
+// platform::EscapedForTerminal does, so that "\n" only ever ends a line);
+// the operations then stay unusable. Call once, before the first
+// operation.
+platform::Expected<DeviceLibrary> LoadDeviceLibrary();
 
 // The same for another file: a name found through the same search, or a
 // path.
-std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file);
+platform::Expected<DeviceLibrary> LoadDeviceLibraryFrom(const std::string &file);
 
 // A device library that loaded with every operation. It stays loaded for
 // the rest of the process; this holds where its operations are, so that
@@ -49,7 +52,7 @@ public:
     const std::filesystem::path &File() const { return file_; }
 
 private:
-    friend std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &file);
+    friend platform::Expected<DeviceLibrary> OpenDeviceLibrary(const std::string &file);
     friend void UseDeviceLibrary(const DeviceLibrary &library);
 
     using ExportedFunction = void (*)();
@@ -58,8 +61,8 @@ private:
 };
 
 // Loads a library as LoadDeviceLibraryFrom does, without making it the
-// one the operations call: the library, or the problem as text.
-std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &file);
+// one the operations call.
+platform::Expected<DeviceLibrary> OpenDeviceLibrary(const std::string &file);
 
 // Makes the functions of korvan.h call `library` from now on. Only between
 // calls: never while an operation is under way on another thread.

@@ -31,8 +31,8 @@ int RunWindowProgram(int argc, char *argv[], const std::function<void(TForm1 &)>
                      DeviceLibraryLoader loadDeviceLibrary) {
     const std::unique_ptr<Application> application = OpenApplication(argc, argv, ExitForNoDisplay);
     if (loadDeviceLibrary != nullptr) {
-        if (const std::optional<std::string> problem = loadDeviceLibrary()) {
-            ShowErrorBox(ApplicationTitle(), *problem);
+        if (const platform::Expected<device::DeviceLibrary> loaded = loadDeviceLibrary(); !loaded) {
+            ShowErrorBox(ApplicationTitle(), loaded.Error().text);
             return kNoDeviceLibraryStatus;
         }
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "device/library.h"
+#include "platform/expected.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,9 +17,9 @@ inline constexpr int kNoDisplayExitStatus = 5;
 // Exit status when the device library is missing or lacks operations.
 inline constexpr int kNoDeviceLibraryStatus = 6;
 
-// Loads the device library; nothing when it is ready, else the problem as
+// Loads the device library: the library now in use, or the problem as
 // text for the user (device::LoadDeviceLibrary).
-using DeviceLibraryLoader = std::optional<std::string> (*)();
+using DeviceLibraryLoader = platform::Expected<device::DeviceLibrary> (*)();
 
 // The program's start: the application object, the device library loaded
 // (by `loadDeviceLibrary`, when given; its problem, if any, is shown in an

@@ -95,20 +95,19 @@ const char *const kLibraryFile = "korvan.dll";
 const char *const kLibraryFile = "libkorvan.so.1";
 #endif
 
-std::optional<std::string> LoadDeviceLibrary() {
+platform::Expected<DeviceLibrary> LoadDeviceLibrary() {
     return LoadDeviceLibraryFrom(kLibraryFile);
 }
 
-std::optional<std::string> LoadDeviceLibraryFrom(const std::string &file) {
-    auto opened = OpenDeviceLibrary(file);
-    if (auto *problem = std::get_if<std::string>(&opened)) {
-        return std::move(*problem);
+platform::Expected<DeviceLibrary> LoadDeviceLibraryFrom(const std::string &file) {
+    platform::Expected<DeviceLibrary> opened = OpenDeviceLibrary(file);
+    if (opened) {
+        UseDeviceLibrary(*opened);
     }
-    UseDeviceLibrary(std::get<DeviceLibrary>(opened));
-    return std::nullopt;
+    return opened;
 }
 
-std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &file) {
+platform::Expected<DeviceLibrary> OpenDeviceLibrary(const std::string &file) {
     std::string error;
     platform::SharedLibrary library(file, error);
     if (!library.IsOpen()) {
@@ -116,16 +115,17 @@ std::variant<DeviceLibrary, std::string> OpenDeviceLibrary(const std::string &fi
         // from the user and the environment: escaped, none can break or
         // forge a line.
         using platform::EscapedForTerminal;
-        return "The device library " + EscapedForTerminal(file) + " could not be loaded.\n" +
-               EscapedForTerminal(error) +
-               (platform::SharedLibrary::IsSearchedFor(file)
-                    ? "\n" + EscapedForTerminal(platform::SharedLibrary::SearchedFolders())
-                    : "");
+        return platform::Problem{
+            "The device library " + EscapedForTerminal(file) + " could not be loaded.\n" +
+            EscapedForTerminal(error) +
+            (platform::SharedLibrary::IsSearchedFor(file)
+                 ? "\n" + EscapedForTerminal(platform::SharedLibrary::SearchedFolders())
+                 : "")};
     }
     const std::filesystem::path path = library.Path();
     const detail::ResolvedOperations resolved = detail::ResolveOperations(library, kExportNaming);
     if (resolved.problem) {
-        return *resolved.problem;
+        return platform::Problem{*resolved.problem};
     }
     library.KeepLoaded();
     DeviceLibrary opened;

@@ -12,8 +12,8 @@ int main(int argc, char *argv[]) {
         std::fputs("usage: call_each_operation LIBRARY\n", stderr);
         return 2;
     }
-    if (const auto problem = device::LoadDeviceLibraryFrom(argv[1])) {
-        std::printf("%s\n", problem->c_str());
+    if (const auto loaded = device::LoadDeviceLibraryFrom(argv[1]); !loaded) {
+        std::printf("%s\n", loaded.Error().text.c_str());
         return 1;
     }
     const int32_t device = ONLY_DEVICE;

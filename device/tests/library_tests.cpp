@@ -17,12 +17,19 @@
 
 namespace {
 
+// What loading `file` (and making it the one in use) says is wrong, or
+// nothing when it loaded.
+std::optional<std::string> ProblemLoading(const std::string &file) {
+    const auto loaded = device::LoadDeviceLibraryFrom(file);
+    return loaded ? std::nullopt : std::optional(loaded.Error().text);
+}
+
 using testing::AllOf;
 using testing::HasSubstr;
 using testing::Optional;
 
 TEST(LoadDeviceLibrary, LoadsTheSimulatedLibraryAndItsOperationsReachIt) {
-    EXPECT_EQ(device::LoadDeviceLibraryFrom(OSTREL_SIMULATED_LIBRARY), std::nullopt);
+    EXPECT_EQ(ProblemLoading(OSTREL_SIMULATED_LIBRARY), std::nullopt);
     EXPECT_EQ(GetDevices(), 0u);
     EXPECT_EQ(ResolveDeviceIndex(ONLY_DEVICE), 0);
 }
@@ -37,7 +44,7 @@ constexpr const char *kLacksReadAll = "DIO_ReadAll.";
 #endif
 
 TEST(LoadDeviceLibrary, NamesTheFileAndEachOperationItLacks) {
-    EXPECT_THAT(device::LoadDeviceLibraryFrom(OSTREL_INCOMPLETE_LIBRARY),
+    EXPECT_THAT(ProblemLoading(OSTREL_INCOMPLETE_LIBRARY),
                 Optional(AllOf(HasSubstr("The device library "), HasSubstr(OSTREL_INCOMPLETE_NAME),
                                HasSubstr(std::string(" lacks 1 of the 14 operations that the "
                                                      "tool calls: ") +
@@ -47,8 +54,8 @@ TEST(LoadDeviceLibrary, NamesTheFileAndEachOperationItLacks) {
 // A library refused is left out whole: the operations still reach the one
 // loaded before (the incomplete library would find no device).
 TEST(LoadDeviceLibrary, ARefusedLibraryReplacesNoOperation) {
-    ASSERT_EQ(device::LoadDeviceLibraryFrom(OSTREL_SIMULATED_LIBRARY), std::nullopt);
-    ASSERT_NE(device::LoadDeviceLibraryFrom(OSTREL_INCOMPLETE_LIBRARY), std::nullopt);
+    ASSERT_EQ(ProblemLoading(OSTREL_SIMULATED_LIBRARY), std::nullopt);
+    ASSERT_NE(ProblemLoading(OSTREL_INCOMPLETE_LIBRARY), std::nullopt);
     EXPECT_EQ(ResolveDeviceIndex(ONLY_DEVICE), 0);
 }
 
@@ -56,8 +63,8 @@ TEST(LoadDeviceLibrary, ARefusedLibraryReplacesNoOperation) {
 // library loaded, which a refused one does not replace.
 TEST(LoadedDeviceLibraryPath, IsTheFileOfTheLastLibraryLoaded) {
     EXPECT_EQ(device::LoadedDeviceLibraryPath(), std::nullopt);
-    ASSERT_EQ(device::LoadDeviceLibraryFrom(OSTREL_SIMULATED_LIBRARY), std::nullopt);
-    ASSERT_NE(device::LoadDeviceLibraryFrom(OSTREL_INCOMPLETE_LIBRARY), std::nullopt);
+    ASSERT_EQ(ProblemLoading(OSTREL_SIMULATED_LIBRARY), std::nullopt);
+    ASSERT_NE(ProblemLoading(OSTREL_INCOMPLETE_LIBRARY), std::nullopt);
     const std::optional<std::filesystem::path> loaded = device::LoadedDeviceLibraryPath();
     ASSERT_NE(loaded, std::nullopt);
     EXPECT_TRUE(std::filesystem::equivalent(*loaded, OSTREL_SIMULATED_LIBRARY)) << *loaded;
@@ -80,9 +87,8 @@ TEST(UseDeviceLibrary, SwitchesBetweenTwoLoadedCopies) {
         const fs::path copy = scratch / side / fs::path(OSTREL_SIMULATED_LIBRARY).filename();
         fs::copy_file(OSTREL_SIMULATED_LIBRARY, copy);
         auto opened = device::OpenDeviceLibrary(copy.string());
-        ASSERT_TRUE(std::holds_alternative<device::DeviceLibrary>(opened))
-            << std::get<std::string>(opened);
-        copies.push_back(std::get<device::DeviceLibrary>(opened));
+        ASSERT_TRUE(opened) << opened.Error().text;
+        copies.push_back(*opened);
         EXPECT_TRUE(fs::equivalent(copies.back().File(), copy)) << copies.back().File();
     }
     EXPECT_EQ(device::LoadedDeviceLibraryPath(), std::nullopt) << "opening is not using";
@@ -114,7 +120,7 @@ class LoadDeviceLibraryFails : public testing::TestWithParam<UnloadableCase> {};
 // own, and for a name that was looked for, says where.
 TEST_P(LoadDeviceLibraryFails, NamesTheFileAndTheSystemsReason) {
     const std::string &file = GetParam().file;
-    const std::optional<std::string> problem = device::LoadDeviceLibraryFrom(file);
+    const std::optional<std::string> problem = ProblemLoading(file);
     ASSERT_NE(problem, std::nullopt);
     const std::vector<std::string> lines = TextLines(*problem);
     ASSERT_EQ(lines.size(), GetParam().searched ? 3u : 2u) << *problem;
