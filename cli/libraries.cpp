@@ -47,7 +47,17 @@ platform::Expected<Libraries> LoadLibraries(const Options &options) {
     for (std::size_t index = 0; index < libraries.loaded.size(); ++index) {
         const std::string side =
             options.against ? std::string(SideName(static_cast<LibrarySide>(index))) : "";
-        libraries.used.push_back(report::LibraryAsLoaded(side, libraries.loaded[index].File()));
+        const std::filesystem::path &file = libraries.loaded[index].File();
+        // The identities (a hash of each file) are read only for the files
+        // that record them, not at every start.
+        report::LibraryUsed used;
+        if (options.outputs.AnyFile()) {
+            used = report::LibraryAsLoaded(side, file);
+        } else {
+            used.side = side;
+            used.identity.path = file.lexically_normal();
+        }
+        libraries.used.push_back(std::move(used));
     }
     return libraries;
 }
@@ -76,7 +86,8 @@ void SayWhatTheLibrariesAre(const Libraries &libraries) {
 
 void SayWhenChangedDuringTheRuns(const Libraries &libraries) {
     for (const report::LibraryUsed &library : libraries.used) {
-        if (report::ChangedSinceLoaded(library)) {
+        // Only an identity read at load can have changed.
+        if (!library.identity.sha256.empty() && report::ChangedSinceLoaded(library)) {
             Say("the device library " +
                 platform::Quoted(platform::PathText(library.identity.path)) + SideText(library) +
                 " changed during the runs; the exports name the file as it was loaded");
