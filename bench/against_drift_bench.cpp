@@ -79,8 +79,8 @@ Outcome RunInOrder(Order order, const std::vector<device::DeviceLibrary> &librar
         results.Add(speedtest::PerformRun(settings, lines, [] {}),
                     std::string(cli::SideName(side)));
     }
-    const report::Comparison comparison = cli::SidesCompared(results);
-    const report::TestComparison &test = comparison.tests.at(0);
+    const comparison::Comparison comparison = cli::SidesCompared(results);
+    const comparison::TestComparison &test = comparison.tests.at(0);
     return {test.changePercent, test.pValue.value_or(1)};
 }
 

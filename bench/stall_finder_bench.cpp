@@ -10,7 +10,7 @@
 //   named are from 16 ms.
 //
 // Usage: bench-stall-finder [DRAWS]   (draws per size and layout, default 20000)
-#include "report/stall_finder.h"
+#include "timeline/stall_finder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,9 +63,9 @@ std::vector<double> LoopPasses(Calls calls, double startMs,
 }
 
 // The slow starts split into `runs` runs of one loop each, in order.
-std::vector<report::StallPattern> PatternsOf(Calls calls, const std::vector<double> &slowStartsMs,
-                                             int runs) {
-    report::StallFinder finder;
+std::vector<timeline::StallPattern> PatternsOf(Calls calls, const std::vector<double> &slowStartsMs,
+                                               int runs) {
+    timeline::StallFinder finder;
     const std::size_t perRun = slowStartsMs.size() / static_cast<std::size_t>(runs);
     for (int run = 0; run < runs; ++run) {
         const auto begin = slowStartsMs.begin() + static_cast<std::ptrdiff_t>(perRun) * run;

@@ -2,10 +2,10 @@
 
 #include "cli/output.h"
 #include "cli/run_order.h"
+#include "exports/machine.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 #include "platform/quoted.h"
-#include "report/machine.h"
 
 #include <filesystem>
 #include <utility>
@@ -23,7 +23,7 @@ std::string LibraryPath(const std::string &given) {
     return error ? given : platform::PathText(path);
 }
 
-std::string SideText(const report::LibraryUsed &library) {
+std::string SideText(const exports::LibraryUsed &library) {
     return library.side.empty() ? "" : " (" + library.side + ")";
 }
 
@@ -50,9 +50,9 @@ platform::Expected<Libraries> LoadLibraries(const Options &options) {
         const std::filesystem::path &file = libraries.loaded[index].File();
         // The identities (a hash of each file) are read only for the files
         // that record them, not at every start.
-        report::LibraryUsed used;
+        exports::LibraryUsed used;
         if (options.outputs.AnyFile()) {
-            used = report::LibraryAsLoaded(side, file);
+            used = exports::LibraryAsLoaded(side, file);
         } else {
             used.side = side;
             used.identity.path = file.lexically_normal();
@@ -67,16 +67,16 @@ void SayWhatTheLibrariesAre(const Libraries &libraries) {
     // library installed with the program (LD_LIBRARY_PATH, a copy beside
     // the program) is said, so that no one reads its figures as the
     // simulator's.
-    for (const report::LibraryUsed &library : libraries.used) {
+    for (const exports::LibraryUsed &library : libraries.used) {
         const std::filesystem::path &file = library.identity.path;
-        if (!file.empty() && !report::IsShippedDeviceLibrary(file)) {
+        if (!file.empty() && !exports::IsShippedDeviceLibrary(file)) {
             Say("running on the device library " + platform::Quoted(platform::PathText(file)) +
                 SideText(library) + ", not the one installed with this program");
         }
     }
     // B that is A's own file (a link; a copy by another name is not) is
     // loaded once: the runs would compare the library with itself.
-    const std::vector<report::LibraryUsed> &used = libraries.used;
+    const std::vector<exports::LibraryUsed> &used = libraries.used;
     if (used.size() == 2 &&
         platform::AreTheSameFile(used[0].identity.path, used[1].identity.path)) {
         Say("--against " + platform::Quoted(platform::PathText(used[1].identity.path)) +
@@ -85,9 +85,9 @@ void SayWhatTheLibrariesAre(const Libraries &libraries) {
 }
 
 void SayWhenChangedDuringTheRuns(const Libraries &libraries) {
-    for (const report::LibraryUsed &library : libraries.used) {
+    for (const exports::LibraryUsed &library : libraries.used) {
         // Only an identity read at load can have changed.
-        if (!library.identity.sha256.empty() && report::ChangedSinceLoaded(library)) {
+        if (!library.identity.sha256.empty() && exports::ChangedSinceLoaded(library)) {
             Say("the device library " +
                 platform::Quoted(platform::PathText(library.identity.path)) + SideText(library) +
                 " changed during the runs; the exports name the file as it was loaded");

@@ -16,7 +16,7 @@ struct Libraries {
     std::vector<device::DeviceLibrary> loaded; // A first
     // What was read of each as it was loaded: its identity, its settings
     // file; each side's name with --against.
-    std::vector<report::LibraryUsed> used;
+    std::vector<exports::LibraryUsed> used;
 };
 
 // Loads and checks every library before anything is written, so that a

@@ -7,14 +7,14 @@
 #include "cli/run_order.h"
 #include "cli/summary.h"
 #include "cli/test_listeners.h"
+#include "exports/run_context.h"
 #include "platform/decimal_separator.h"
 #include "platform/interruption.h"
 #include "platform/terminal.h"
-#include "report/run_context.h"
-#include "report/stall_finder.h"
 #include "results/results.h"
 #include "speedtest/error_report.h"
 #include "speedtest/run.h"
+#include "timeline/stall_finder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -83,7 +83,7 @@ cli::Progress ProgressOnStandardError() {
 // is said, and the status returned.
 struct Prepared {
     speedtest::TRunSettings settings;
-    std::optional<report::Baseline> baseline;
+    std::optional<comparison::Baseline> baseline;
 };
 std::variant<Prepared, int> Prepare(const cli::Options &options, const cli::Libraries &libraries) {
     if (const auto problem = cli::CheckOutputsSpareInputs(options.outputs, libraries.used)) {
@@ -99,8 +99,8 @@ std::variant<Prepared, int> Prepare(const cli::Options &options, const cli::Libr
     }
     // A bad baseline is known before the runs take their time.
     if (options.outputs.compare) {
-        platform::Expected<report::Baseline> baseline =
-            report::ReadBaseline(*options.outputs.compare);
+        platform::Expected<comparison::Baseline> baseline =
+            comparison::ReadBaseline(*options.outputs.compare);
         if (!baseline) {
             return UsageError(baseline.Error().text);
         }
@@ -184,16 +184,16 @@ RunsEnd RunAll(const std::vector<cli::PlannedRun> &plan, const cli::Libraries &l
 // interval. With --against, what --fail-if-slower finds of B.
 std::string WriteLinesAfterTheRuns(const cli::Options &options, const cli::Libraries &libraries,
                                    const results::Results &results,
-                                   const report::StallFinder &stalls, cli::LineStream &lines) {
+                                   const timeline::StallFinder &stalls, cli::LineStream &lines) {
     const std::string separator = platform::UserDecimalSeparator();
     std::string slowerText;
     if (options.against) {
-        const report::Comparison comparison = cli::SidesCompared(results);
+        const comparison::Comparison comparison = cli::SidesCompared(results);
         lines.Write(cli::SidesText(comparison, cli::LibraryText(libraries.loaded[0]),
                                    cli::LibraryText(libraries.loaded[1]), separator));
         if (options.outputs.failIfSlowerPercent) {
-            slowerText = report::SlowerText(comparison, *options.outputs.failIfSlowerPercent, "A",
-                                            separator);
+            slowerText = comparison::SlowerText(comparison, *options.outputs.failIfSlowerPercent,
+                                                "A", separator);
             slowerText = slowerText.empty() ? "" : "B " + slowerText;
         }
     } else if (results.Runs().size() >= 2) {
@@ -203,7 +203,7 @@ std::string WriteLinesAfterTheRuns(const cli::Options &options, const cli::Libra
         }
         lines.Write(text);
     }
-    const std::string stallText = report::StallText(stalls.Patterns(), separator);
+    const std::string stallText = timeline::StallText(stalls.Patterns(), separator);
     if (!stallText.empty()) {
         lines.Write(stallText);
     }
@@ -241,15 +241,15 @@ int ExitStatusOf(const Verdict &verdict, const cli::LineStream &lines) {
 // The files asked for, after the runs, and the comparison with the
 // baseline. Runs in which no test finished have nothing to report: the
 // files stay as they were, a good export is not replaced by an empty one.
-void FinishOutputs(const cli::Options &options, const std::optional<report::Baseline> &baseline,
-                   const report::RunDescription &description, const results::Results &results,
+void FinishOutputs(const cli::Options &options, const std::optional<comparison::Baseline> &baseline,
+                   const exports::RunDescription &description, const results::Results &results,
                    cli::TestListeners &listeners, std::string_view executable,
                    cli::LineStream &lines, Verdict &verdict) {
     const cli::OutputOptions &outputs = options.outputs;
     if (!outputs.Any()) {
         return;
     }
-    std::optional<report::CallsFile> &calls = listeners.Calls();
+    std::optional<timeline::CallsFile> &calls = listeners.Calls();
     if (!results.AnyTestFinished()) {
         if (calls) {
             calls->Abandon();
@@ -259,7 +259,7 @@ void FinishOutputs(const cli::Options &options, const std::optional<report::Base
         }
         return;
     }
-    const report::RunContext context = report::ContextOfThisRun(description, executable);
+    const exports::RunContext context = exports::ContextOfThisRun(description, executable);
     cli::OutputsDone done =
         cli::WriteOutputs(outputs, baseline, {context, results, listeners.Timeline()},
                           platform::UserDecimalSeparator());
@@ -324,13 +324,13 @@ int Run(const cli::Options &options, std::string_view executable) {
 
     // The outputs, and the one verdict.
     cli::SayWhenChangedDuringTheRuns(libraries);
-    const report::RunDescription description{.settings = settings,
-                                             .repeat = options.repeat,
-                                             .warmup = options.warmupPasses,
-                                             .perCall = options.perCall,
-                                             .deviceIndex = options.device,
-                                             .interleaveSeed = seed,
-                                             .libraries = libraries.used};
+    const exports::RunDescription description{.settings = settings,
+                                              .repeat = options.repeat,
+                                              .warmup = options.warmupPasses,
+                                              .perCall = options.perCall,
+                                              .deviceIndex = options.device,
+                                              .interleaveSeed = seed,
+                                              .libraries = libraries.used};
     FinishOutputs(options, baseline, description, results, listeners, executable, lines, verdict);
     return ExitStatusOf(verdict, lines);
 }

@@ -1,10 +1,10 @@
 #include "cli/options.h"
 
 #include "cli/run_order.h"
+#include "exports/setting_words.h"
+#include "pictures/plot.h"
 #include "platform/output_file.h"
 #include "platform/quoted.h"
-#include "report/plot.h"
-#include "report/setting_words.h"
 #include "speedtest/catalogue.h"
 #include "speedtest/loop_count.h"
 
@@ -82,7 +82,7 @@ std::optional<double> PercentFrom(std::string_view text) {
 
 // The words of a setting as a message lists them: "a, b or c".
 template <typename Value, std::size_t Count>
-std::string Alternatives(const std::array<report::SettingWord<Value>, Count> &words) {
+std::string Alternatives(const std::array<exports::SettingWord<Value>, Count> &words) {
     std::string text;
     for (std::size_t i = 0; i < Count; ++i) {
         text += (i == 0 ? "" : i + 1 == Count ? " or " : ", ") + std::string(words[i].word);
@@ -92,10 +92,10 @@ std::string Alternatives(const std::array<report::SettingWord<Value>, Count> &wo
 
 // The words of a setting as --help lists them: "a, b (default), c".
 template <typename Value, std::size_t Count>
-std::string WordsWithDefault(const std::array<report::SettingWord<Value>, Count> &words,
+std::string WordsWithDefault(const std::array<exports::SettingWord<Value>, Count> &words,
                              Value defaultValue) {
     std::string text;
-    for (const report::SettingWord<Value> &entry : words) {
+    for (const exports::SettingWord<Value> &entry : words) {
         text += (text.empty() ? "" : ", ") + std::string(entry.word) +
                 (entry.value == defaultValue ? " (default)" : "");
     }
@@ -119,11 +119,11 @@ Apply SetAction(Action action) {
 // An option that takes one of a setting's words; `what` names the setting
 // in the message ("mode").
 template <typename Value, std::size_t Count>
-Apply SetWord(const std::array<report::SettingWord<Value>, Count> &words, Value Options::*setting,
+Apply SetWord(const std::array<exports::SettingWord<Value>, Count> &words, Value Options::*setting,
               std::string_view what) {
     return [&words, setting, what](std::string_view name, std::string_view value,
                                    Options &options) -> std::optional<UsageError> {
-        const std::optional<Value> chosen = report::ValueOfWord(words, value);
+        const std::optional<Value> chosen = exports::ValueOfWord(words, value);
         if (!chosen) {
             return UsageError{"unknown " + std::string(name) + " " + std::string(what) + " " +
                               Quoted(value) + " (" + Alternatives(words) + ")"};
@@ -189,7 +189,7 @@ std::optional<UsageError> PictureProblem(std::string_view name, const std::files
         return UsageError{plot + " file " + Quoted(path.string()) + " needs a name before " +
                           path.filename().string()};
     }
-    if (!report::PlotFormatOf(path)) {
+    if (!pictures::PlotFormatOf(path)) {
         return UsageError{plot + " file " + Quoted(path.string()) + " must end in .svg or .png"};
     }
     return std::nullopt;
@@ -268,14 +268,14 @@ const std::vector<OptionRow> &OptionTable() {
                      defaults.loopText},
             {.name = "--csa",
              .valueName = "MODE",
-             .apply = SetWord(report::kCsaModeWords, &Options::csaMode, "mode"),
+             .apply = SetWord(exports::kCsaModeWords, &Options::csaMode, "mode"),
              .help = "fast-scan init/reset: " +
-                     WordsWithDefault(report::kCsaModeWords, defaults.csaMode)},
+                     WordsWithDefault(exports::kCsaModeWords, defaults.csaMode)},
             {.name = "--ad-buffer",
              .valueName = "KIND",
-             .apply = SetWord(report::kAdBufferKindWords, &Options::adBufferKind, "kind"),
+             .apply = SetWord(exports::kAdBufferKindWords, &Options::adBufferKind, "kind"),
              .help = "analog-input buffer: " +
-                     WordsWithDefault(report::kAdBufferKindWords, defaults.adBufferKind)},
+                     WordsWithDefault(exports::kAdBufferKindWords, defaults.adBufferKind)},
             {.name = "--test",
              .valueName = "ID",
              .apply = [](std::string_view, std::string_view value,
@@ -368,7 +368,7 @@ const std::vector<OptionRow> &OptionTable() {
                          .apply = SetPath(&OutputOptions::compare),
                          .help = "compare with a baseline written by --export-json (at\n"
                                  "most " +
-                                 std::to_string(report::kMaxBaselineBytes / kBytesPerMiB) +
+                                 std::to_string(comparison::kMaxBaselineBytes / kBytesPerMiB) +
                                  " MiB): per test the median of its runs, the\n"
                                  "change in percent and, with 2 or more runs on both\n"
                                  "sides, the p-value of a Mann-Whitney U test; tests only\n"

@@ -1,9 +1,10 @@
 #include "cli/outputs.h"
 
+#include "exports/machine.h"
+#include "pictures/plot.h"
+#include "pictures/timeline_plot.h"
 #include "platform/output_file.h"
 #include "platform/quoted.h"
-#include "report/machine.h"
-#include "report/plot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,19 +19,20 @@ using platform::OutputFile;
 using platform::WriteError;
 
 // The contents of each kind written after the runs.
-void WriteJson(const Finished &finished, const fs::path &, const report::ExportSink &sink) {
-    report::WriteJsonExport(finished.context, finished.results, sink);
+void WriteJson(const Finished &finished, const fs::path &, const exports::ExportSink &sink) {
+    exports::WriteJsonExport(finished.context, finished.results, sink);
 }
-void WriteCsv(const Finished &finished, const fs::path &, const report::ExportSink &sink) {
-    report::WriteCsvExport(finished.results, sink);
+void WriteCsv(const Finished &finished, const fs::path &, const exports::ExportSink &sink) {
+    exports::WriteCsvExport(finished.results, sink);
 }
-void WritePlot(const Finished &finished, const fs::path &file, const report::ExportSink &sink) {
-    sink(report::RenderPlot(report::PlotDataOf(finished.context, finished.results),
-                            *report::PlotFormatOf(file)));
+void WritePlot(const Finished &finished, const fs::path &file, const exports::ExportSink &sink) {
+    sink(pictures::RenderPlot(pictures::PlotDataOf(finished.context, finished.results),
+                              *pictures::PlotFormatOf(file)));
 }
-void WriteTimeline(const Finished &finished, const fs::path &file, const report::ExportSink &sink) {
-    sink(report::RenderTimeline(finished.timeline, report::PictureSubtitleOf(finished.context),
-                                *report::PlotFormatOf(file)));
+void WriteTimeline(const Finished &finished, const fs::path &file,
+                   const exports::ExportSink &sink) {
+    sink(pictures::RenderTimeline(finished.timeline, pictures::PictureSubtitleOf(finished.context),
+                                  *pictures::PlotFormatOf(file)));
 }
 
 bool IsStandardOutput(const fs::path &path) {
@@ -150,14 +152,14 @@ bool AnyToStandardOutput(const OutputOptions &options) {
 
 std::optional<OutputProblem>
 CheckOutputsSpareInputs(const OutputOptions &options,
-                        const std::vector<report::LibraryUsed> &libraries) {
+                        const std::vector<exports::LibraryUsed> &libraries) {
     for (const OutputKind &kind : OutputKinds()) {
         const OutputPath output = kind.path;
         const auto &path = options.*output;
         if (!path || IsStandardOutput(*path)) {
             continue;
         }
-        for (const report::LibraryUsed &library : libraries) {
+        for (const exports::LibraryUsed &library : libraries) {
             const std::string side = library.side.empty() ? "" : " (" + library.side + ")";
             const auto problem = [&](const fs::path &input, std::string what) {
                 return OutputProblem{
@@ -212,8 +214,8 @@ const std::vector<OutputKind> &OutputKinds() {
 }
 
 OutputsDone WriteOutputs(const OutputOptions &options,
-                         const std::optional<report::Baseline> &baseline, const Finished &finished,
-                         std::string_view decimalSeparator) {
+                         const std::optional<comparison::Baseline> &baseline,
+                         const Finished &finished, std::string_view decimalSeparator) {
     OutputsDone done;
     // Each file is handed its contents piece by piece as they are made, so
     // an export as large as the runs is never held whole.
@@ -234,13 +236,13 @@ OutputsDone WriteOutputs(const OutputOptions &options,
         }
     }
     if (options.compare && baseline) {
-        const report::Comparison comparison =
-            report::Compare(*baseline, report::TimesOf(finished.results));
+        const comparison::Comparison comparison =
+            comparison::Compare(*baseline, comparison::TimesOf(finished.results));
         done.comparisonText =
-            report::ComparisonText(comparison, options.compare->string(), decimalSeparator);
+            comparison::ComparisonText(comparison, options.compare->string(), decimalSeparator);
         if (options.failIfSlowerPercent) {
-            done.slowerText = report::SlowerText(comparison, *options.failIfSlowerPercent,
-                                                 "the baseline", decimalSeparator);
+            done.slowerText = comparison::SlowerText(comparison, *options.failIfSlowerPercent,
+                                                     "the baseline", decimalSeparator);
         }
     }
     return done;

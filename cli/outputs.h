@@ -1,10 +1,10 @@
 #pragma once
 
-#include "report/compare.h"
-#include "report/export.h"
-#include "report/run_context.h"
-#include "report/timeline.h"
+#include "comparison/compare.h"
+#include "exports/export.h"
+#include "exports/run_context.h"
 #include "results/results.h"
+#include "timeline/timeline.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -38,9 +38,9 @@ using OutputPath = std::optional<std::filesystem::path> OutputOptions::*;
 
 // What the files written after the runs are made of.
 struct Finished {
-    const report::RunContext &context;
+    const exports::RunContext &context;
     const results::Results &results;
-    const report::TimelineRecorder &timeline; // with --plot-timeline
+    const timeline::TimelineRecorder &timeline; // with --plot-timeline
 };
 
 // One kind of output file: its option, its path among the options, and
@@ -54,7 +54,7 @@ struct OutputKind {
     // Writes `file` after the runs, piece by piece; none for the calls
     // file, whose rows are written as the tests finish (TestListeners).
     void (*write)(const Finished &finished, const std::filesystem::path &file,
-                  const report::ExportSink &sink) = nullptr;
+                  const exports::ExportSink &sink) = nullptr;
 };
 
 // Every kind of output file, in the order they are checked and written.
@@ -97,7 +97,7 @@ bool AnyToStandardOutput(const OutputOptions &options);
 // problem is isAnInput, with what the file is in `reason`.
 std::optional<OutputProblem>
 CheckOutputsSpareInputs(const OutputOptions &options,
-                        const std::vector<report::LibraryUsed> &libraries);
+                        const std::vector<exports::LibraryUsed> &libraries);
 
 // What was done after the run.
 struct OutputsDone {
@@ -110,7 +110,7 @@ struct OutputsDone {
 // compares with the baseline (read before the runs). Every file is
 // attempted, whatever happened to the others.
 OutputsDone WriteOutputs(const OutputOptions &options,
-                         const std::optional<report::Baseline> &baseline, const Finished &finished,
-                         std::string_view decimalSeparator);
+                         const std::optional<comparison::Baseline> &baseline,
+                         const Finished &finished, std::string_view decimalSeparator);
 
 } // namespace cli

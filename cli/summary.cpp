@@ -56,16 +56,17 @@ std::optional<std::string> EarlyEndLine(const speedtest::RunResult &run, std::si
     return which + " stopped: " + reason + after;
 }
 
-report::Comparison SidesCompared(const results::Results &results) {
-    return report::Compare(report::TimesOf(results, "A"), report::TimesOf(results, "B"));
+comparison::Comparison SidesCompared(const results::Results &results) {
+    return comparison::Compare(comparison::TimesOf(results, "A"),
+                               comparison::TimesOf(results, "B"));
 }
 
-std::string SidesText(const report::Comparison &comparison, std::string_view fileA,
+std::string SidesText(const comparison::Comparison &comparison, std::string_view fileA,
                       std::string_view fileB, std::string_view decimalSeparator) {
     const std::string heading =
         "B against A (median of each test's runs)\nA: " + platform::EscapedForTerminal(fileA) +
         "\nB: " + platform::EscapedForTerminal(fileB);
-    return report::ComparisonText(comparison, {heading, "A ms", "B ms"}, decimalSeparator);
+    return comparison::ComparisonText(comparison, {heading, "A ms", "B ms"}, decimalSeparator);
 }
 
 } // namespace cli

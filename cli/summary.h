@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/compare.h"
+#include "comparison/compare.h"
 #include "results/results.h"
 #include "speedtest/run.h"
 #include "speedtest/types.h"
@@ -22,12 +22,12 @@ std::vector<std::string> SummaryLines(const results::Results &results);
 
 // Two device libraries run against each other: the runs of A as the
 // baseline, those of B as now.
-report::Comparison SidesCompared(const results::Results &results);
+comparison::Comparison SidesCompared(const results::Results &results);
 
 // Its text after the runs, in place of the summary: which file each side
 // is, then per test A's and B's median, the change from A to B and the
 // p-value.
-std::string SidesText(const report::Comparison &comparison, std::string_view fileA,
+std::string SidesText(const comparison::Comparison &comparison, std::string_view fileA,
                       std::string_view fileB, std::string_view decimalSeparator);
 
 // Why run `runNumber` of `runCount` ended early, as one line for standard

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "cli/options.h"
-#include "report/calls_file.h"
-#include "report/pass_timeline.h"
-#include "report/stall_finder.h"
-#include "report/timeline.h"
 #include "speedtest/run.h"
+#include "timeline/calls_file.h"
+#include "timeline/pass_timeline.h"
+#include "timeline/stall_finder.h"
+#include "timeline/timeline.h"
 
 #include <optional>
 #include <string_view>
@@ -26,17 +26,17 @@ public:
     // with one library), as it finished.
     void Add(unsigned run, std::string_view side, const speedtest::TestResult &test);
 
-    const report::StallFinder &Stalls() const { return stalls_; }
-    const report::TimelineRecorder &Timeline() const { return timeline_; }
+    const timeline::StallFinder &Stalls() const { return stalls_; }
+    const timeline::TimelineRecorder &Timeline() const { return timeline_; }
     // None when not asked for.
-    std::optional<report::CallsFile> &Calls() { return calls_; }
+    std::optional<timeline::CallsFile> &Calls() { return calls_; }
 
 private:
     bool drawTimeline_;
-    report::PassTimeline passTimeline_;
-    report::StallFinder stalls_;
-    report::TimelineRecorder timeline_;
-    std::optional<report::CallsFile> calls_;
+    timeline::PassTimeline passTimeline_;
+    timeline::StallFinder stalls_;
+    timeline::TimelineRecorder timeline_;
+    std::optional<timeline::CallsFile> calls_;
 };
 
 } // namespace cli

@@ -2,9 +2,9 @@
 // BaselineError; what it accepts holds a time in range for every run, and
 // compares as the same times do when the runner itself exports them and
 // they are read back.
+#include "comparison/compare.h"
+#include "exports/export.h"
 #include "fuzz/fuzz_input.h"
-#include "report/compare.h"
-#include "report/export.h"
 #include "results/results.h"
 #include "speedtest/catalogue.h"
 
@@ -18,7 +18,7 @@ bool Same(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool Same(const report::TestComparison &a, const report::TestComparison &b) {
+bool Same(const comparison::TestComparison &a, const comparison::TestComparison &b) {
     return a.name == b.name && Same(a.baselineUs, b.baselineUs) && Same(a.nowUs, b.nowUs) &&
            Same(a.changePercent, b.changePercent) && a.baselineRuns == b.baselineRuns &&
            a.nowRuns == b.nowRuns && a.pValue.has_value() == b.pValue.has_value() &&
@@ -26,15 +26,15 @@ bool Same(const report::TestComparison &a, const report::TestComparison &b) {
            a.decidedOnChangeAlone == b.decidedOnChangeAlone;
 }
 
-bool Same(const report::Comparison &a, const report::Comparison &b) {
+bool Same(const comparison::Comparison &a, const comparison::Comparison &b) {
     return std::equal(a.tests.begin(), a.tests.end(), b.tests.begin(), b.tests.end(),
                       [](const auto &x, const auto &y) { return Same(x, y); }) &&
            a.onlyInBaseline == b.onlyInBaseline && a.onlyNow == b.onlyNow;
 }
 
-std::string TimesText(const report::Baseline &baseline) {
+std::string TimesText(const comparison::Baseline &baseline) {
     std::string text;
-    for (const report::TestTimes &test : baseline) {
+    for (const comparison::TestTimes &test : baseline) {
         text += fuzz::Shown(test.name) + ":";
         for (const double time : test.realTimesUs) {
             char number[32];
@@ -48,7 +48,7 @@ std::string TimesText(const report::Baseline &baseline) {
 
 // The results whose export holds these tests' times: run r has the r-th
 // time of each test that has one.
-results::Results ResultsOf(const report::Baseline &tests) {
+results::Results ResultsOf(const comparison::Baseline &tests) {
     std::vector<speedtest::RunResult> runs;
     for (std::size_t test = 0; test < tests.size(); ++test) {
         const std::vector<double> &times = tests[test].realTimesUs;
@@ -72,28 +72,28 @@ results::Results ResultsOf(const report::Baseline &tests) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    report::Baseline baseline;
+    comparison::Baseline baseline;
     try {
-        baseline = report::ParseBaseline(text, "fuzz.json");
-    } catch (const report::BaselineError &) {
+        baseline = comparison::ParseBaseline(text, "fuzz.json");
+    } catch (const comparison::BaselineError &) {
         return 0;
     }
     const std::string detail = "times read:\n" + TimesText(baseline);
     fuzz::Require(!baseline.empty(), "an accepted baseline has results", detail);
     std::set<std::string_view> names;
-    for (const report::TestTimes &test : baseline) {
+    for (const comparison::TestTimes &test : baseline) {
         fuzz::Require(names.insert(test.name).second, "each test once, its runs together", detail);
         fuzz::Require(!test.realTimesUs.empty(), "each test has a run", detail);
         for (const double time : test.realTimesUs) {
-            fuzz::Require(time >= report::kShortestBaselineTimeUs &&
-                              time <= report::kLongestBaselineTimeUs,
+            fuzz::Require(time >= comparison::kShortestBaselineTimeUs &&
+                              time <= comparison::kLongestBaselineTimeUs,
                           "every time is in range", detail);
         }
     }
 
     // As many of its tests as the catalogue has, under the catalogue's
     // names, since the runner names its results so.
-    report::Baseline named;
+    comparison::Baseline named;
     for (std::size_t test = 0; test < std::min(baseline.size(), speedtest::kSpeedTestCount);
          ++test) {
         named.push_back(
@@ -101,22 +101,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
              baseline[test].realTimesUs});
     }
     const results::Results runs = ResultsOf(named);
-    report::RunContext context;
+    exports::RunContext context;
     context.repeat = static_cast<unsigned>(runs.Runs().size());
-    report::Baseline exported;
-    const std::string json = report::JsonExport(context, runs);
+    comparison::Baseline exported;
+    const std::string json = exports::JsonExport(context, runs);
     try {
-        exported = report::ParseBaseline(json, "export.json");
-    } catch (const report::BaselineError &error) {
+        exported = comparison::ParseBaseline(json, "export.json");
+    } catch (const comparison::BaselineError &error) {
         fuzz::Fail("the runner's own export of accepted times is accepted", detail + error.what());
     }
-    const report::Comparison fromInput = report::Compare(named, named);
-    const report::Comparison fromExport = report::Compare(exported, named);
+    const comparison::Comparison fromInput = comparison::Compare(named, named);
+    const comparison::Comparison fromExport = comparison::Compare(exported, named);
     fuzz::Require(Same(fromInput, fromExport),
                   "the times compare as the runner's own export of them does",
                   [&] { return detail + "read back from the export:\n" + TimesText(exported); });
-    fuzz::Require(report::ComparisonText(fromInput, "b", ".") ==
-                      report::ComparisonText(fromExport, "b", "."),
+    fuzz::Require(comparison::ComparisonText(fromInput, "b", ".") ==
+                      comparison::ComparisonText(fromExport, "b", "."),
                   "the comparison's text is the same", detail);
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fuzz/fuzz_input.h"
-#include "report/picture.h"
+#include "pictures/picture.h"
 
 #include <cmath>
 #include <string>
@@ -15,13 +15,13 @@ namespace fuzz {
 // 12 apart: no layout gives it more ticks than this.
 inline constexpr std::size_t kMostTicks = 100;
 
-inline void RequireDrawable(const report::Picture &picture, std::size_t mostShapes,
+inline void RequireDrawable(const pictures::Picture &picture, std::size_t mostShapes,
                             const std::string &detail) {
     Require(picture.shapes.size() <= mostShapes, "a bounded number of shapes", [&] {
         return detail + "\nshapes: " + std::to_string(picture.shapes.size()) + ", at most " +
                std::to_string(mostShapes);
     });
-    const auto inside = [&](report::Point point) {
+    const auto inside = [&](pictures::Point point) {
         return point.x >= 0 && point.x <= picture.width && point.y >= 0 &&
                point.y <= picture.height;
     };
@@ -30,12 +30,12 @@ inline void RequireDrawable(const report::Picture &picture, std::size_t mostShap
         const bool drawable = std::visit(
             [&](const auto &shape) {
                 using Shape = std::decay_t<decltype(shape)>;
-                if constexpr (std::is_same_v<Shape, report::Line>) {
+                if constexpr (std::is_same_v<Shape, pictures::Line>) {
                     return inside(shape.from) && inside(shape.to) && finite(shape.width);
-                } else if constexpr (std::is_same_v<Shape, report::Box>) {
+                } else if constexpr (std::is_same_v<Shape, pictures::Box>) {
                     return inside(shape.topLeft) && inside(shape.bottomRight) &&
                            finite(shape.outlineWidth);
-                } else if constexpr (std::is_same_v<Shape, report::Dot>) {
+                } else if constexpr (std::is_same_v<Shape, pictures::Dot>) {
                     return inside(shape.centre) && finite(shape.radius);
                 } else {
                     return inside(shape.at) && finite(shape.size);

@@ -8,7 +8,7 @@
 // times more it comes.
 #include "fuzz/fuzz_input.h"
 #include "fuzz/picture_checks.h"
-#include "report/plot.h"
+#include "pictures/plot.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr std::size_t kMostRows = 20;
 // Values added over all rows, at most: an input runs in milliseconds.
 constexpr std::size_t kMostValues = 100000;
 
-std::string TimesText(const report::PlotRow &row) {
+std::string TimesText(const pictures::PlotRow &row) {
     char text[160];
     std::snprintf(text, sizeof text, "%llu values, min %.17g, median %.17g, max %.17g",
                   static_cast<unsigned long long>(row.count), row.minMs, row.medianMs, row.maxMs);
@@ -27,7 +27,7 @@ std::string TimesText(const report::PlotRow &row) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::InputReader input(data, size);
-    report::PlotData plot;
+    pictures::PlotData plot;
     plot.title = input.Text();
     plot.subtitle = input.Text();
     plot.valueLabel = input.Text();
@@ -47,15 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 times.Add(ms); // a row has a value
             }
         }
-        plot.rows.push_back(report::PlotRowOf(std::move(name), times));
+        plot.rows.push_back(pictures::PlotRowOf(std::move(name), times));
         detail +=
             "row " + std::to_string(plot.rows.size()) + ": " + TimesText(plot.rows.back()) + "\n";
     }
 
-    const report::Picture picture = report::PlotPictureOf(plot);
+    const pictures::Picture picture = pictures::PlotPictureOf(plot);
     // The heading, the axis and its ticks, the notes under it; per row
     // its name, whiskers, box, median and the dots of its sample.
-    const std::size_t perRow = 7 + report::kPlotSampleSize;
+    const std::size_t perRow = 7 + pictures::kPlotSampleSize;
     fuzz::RequireDrawable(picture, 4 + 3 * fuzz::kMostTicks + 1 + plot.rows.size() * perRow,
                           detail);
     return 0;

@@ -2,7 +2,7 @@
 // well-formed XML; a text that XML can hold (valid UTF-8 of the characters
 // XML 1.0 allows) reads back from the file as it was given.
 #include "fuzz/fuzz_input.h"
-#include "report/picture.h"
+#include "pictures/picture.h"
 
 #include <expat.h>
 
@@ -91,14 +91,14 @@ void OnCharacters(void *user, const XML_Char *characters, int length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    report::Picture picture;
+    pictures::Picture picture;
     picture.width = 400;
     picture.height = 100;
     picture.title = text;
     picture.description = text;
     picture.shapes.push_back(
-        report::Text{{10, 20}, report::TextAnchor::start, 12, false, {}, text});
-    const std::string svg = report::SvgOf(picture);
+        pictures::Text{{10, 20}, pictures::TextAnchor::start, 12, false, {}, text});
+    const std::string svg = pictures::SvgOf(picture);
 
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
         XML_ParserCreate(nullptr), XML_ParserFree);

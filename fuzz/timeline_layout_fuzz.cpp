@@ -11,7 +11,7 @@
 // comes.
 #include "fuzz/fuzz_input.h"
 #include "fuzz/picture_checks.h"
-#include "report/timeline.h"
+#include "pictures/timeline_plot.h"
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ constexpr std::size_t kMostPasses = 100000; // over all records
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::InputReader input(data, size);
     const std::string subtitle = input.Text();
-    report::TimelineRecorder recorder;
+    timeline::TimelineRecorder recorder;
     std::size_t added = 0;
     std::string detail;
     for (std::size_t record = 0; !input.Empty() && record < kMostRecords; ++record) {
@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                       .passMs = passMs});
     }
 
-    const report::Picture picture = report::TimelinePictureOf(recorder, subtitle);
+    const pictures::Picture picture = pictures::TimelinePictureOf(recorder, subtitle);
     // Two calls per unit of width, in a lane and for the runs' lines and
     // their numbers.
     const auto perWidth = static_cast<std::size_t>(2 * picture.width) + 2;
     const std::size_t perLane =
-        2 * fuzz::kMostTicks + 5 + perWidth + report::TimelineLane::kMostSlowCalls;
+        2 * fuzz::kMostTicks + 5 + perWidth + timeline::TimelineLane::kMostSlowCalls;
     fuzz::RequireDrawable(
         picture, 6 + 3 * fuzz::kMostTicks + 1 + perWidth + recorder.Lanes().size() * perLane,
         detail);

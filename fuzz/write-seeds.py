@@ -153,9 +153,11 @@ def options():
 
 
 def baseline():
-    data = os.path.join(ROOT, "report", "tests", "data")
-    for name in ["export-fixture.json", "export-no-runs.json", "not-json.json",
-                 "overflow.json", "wrong-layout.json"]:
+    exports = os.path.join(ROOT, "exports", "tests", "data")
+    outputs = os.path.join(ROOT, "cli", "tests", "outputs", "data")
+    for data, name in [(exports, "export-fixture.json"), (exports, "export-no-runs.json"),
+                       (outputs, "not-json.json"), (outputs, "overflow.json"),
+                       (outputs, "wrong-layout.json")]:
         with open(os.path.join(data, name), "rb") as file:
             write("baseline", name, file.read())
     entry = '{"name": "a", "real_time": %s, "time_unit": "%s"}'

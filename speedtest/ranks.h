@@ -7,7 +7,7 @@
 // Which ranks the tool's figures read, 1 being the smallest value. Every
 // median and quantile the tool reports follows these rules, whether its
 // values sit in a sorted vector or in the pass-time histogram; they live
-// here because both the run's pass times and the report (which builds on
+// here because both the run's pass times and the outputs (which build on
 // the run) reach them.
 namespace speedtest {
 

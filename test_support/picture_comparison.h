@@ -38,7 +38,7 @@ struct SameLayoutLimits {
 };
 
 // Blocks of 16 x 16 pixels (8 x 8 units of a PNG at two pixels a unit).
-// Measured on the fixture of report/tests (2000 x 656 pixels, 5125 blocks),
+// Measured on the fixture of pictures/tests (2000 x 656 pixels, 5125 blocks),
 // Qt on Linux against GDI+ under Wine, both with DejaVu Sans: 11 blocks
 // (0.21%) differ by more than 24, from glyphs placed a pixel apart, the
 // most on long lines of text; with a row moved down by 10 units 97 blocks

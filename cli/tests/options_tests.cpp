@@ -1,6 +1,6 @@
 #include "cli/options.h"
 
-#include "report/plot.h"
+#include "pictures/plot.h"
 #include "speedtest/loop_count.h"
 
 #include <gmock/gmock.h>

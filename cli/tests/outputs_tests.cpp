@@ -40,11 +40,11 @@ protected:
 
     // Writes the outputs of `runs` as the runner does after them.
     cli::OutputsDone Written(const cli::OutputOptions &options,
-                             const std::optional<report::Baseline> &baseline, long double averageMs,
-                             std::string_view separator) const {
-        const report::RunContext context;
+                             const std::optional<comparison::Baseline> &baseline,
+                             long double averageMs, std::string_view separator) const {
+        const exports::RunContext context;
         const results::Results results = test_support::ResultsOf(Runs(averageMs));
-        const report::TimelineRecorder timeline;
+        const timeline::TimelineRecorder timeline;
         return cli::WriteOutputs(options, baseline, {context, results, timeline}, separator);
     }
 
@@ -67,7 +67,7 @@ TEST_F(WriteOutputsTest, ComparesWithTheBaselineAndNamesTheSlowerTests) {
     cli::OutputOptions options;
     options.compare = "base.json";
     options.failIfSlowerPercent = 5;
-    const report::Baseline baseline = {{"cbDACDirect1", {100.0}}};
+    const comparison::Baseline baseline = {{"cbDACDirect1", {100.0}}};
 
     const auto slower = Written(options, baseline, 0.125L, ",");
     EXPECT_THAT(slower.comparisonText, HasSubstr("Compared with base.json"));
@@ -88,8 +88,8 @@ TEST_F(WriteOutputsTest, OutputsMayNotNameALibraryOrItsSettingsFile) {
     std::error_code noLinks;
     fs::create_symlink(library, folder / "link.so", noLinks);
     fs::create_hard_link(library, folder / "hard.so");
-    const std::vector<report::LibraryUsed> used = {report::LibraryAsLoaded("A", library),
-                                                   report::LibraryAsLoaded("B", other)};
+    const std::vector<exports::LibraryUsed> used = {exports::LibraryAsLoaded("A", library),
+                                                    exports::LibraryAsLoaded("B", other)};
     struct Case {
         fs::path output;
         std::optional<std::string> input; // what the problem says it is
