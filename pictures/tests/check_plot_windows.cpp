@@ -22,9 +22,9 @@
 
 namespace {
 
-using report_test::GdiplusSession;
-using report_test::GreyImageOfPng;
-using report_test::MemoryStream;
+using pictures_test::GdiplusSession;
+using pictures_test::GreyImageOfPng;
+using pictures_test::MemoryStream;
 
 std::string Read(const char *path) {
     std::ifstream file(path, std::ios::binary);

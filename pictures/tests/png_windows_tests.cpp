@@ -17,7 +17,7 @@
 
 namespace {
 
-using report_test::GdiplusSession;
+using pictures_test::GdiplusSession;
 using testing::HasSubstr;
 using testing::ThrowsMessage;
 
@@ -26,7 +26,7 @@ constexpr pictures::Colour kBlack{0, 0, 0};
 test_support::GreyImage Drawn(const pictures::Picture &picture) {
     const std::string png = pictures::PngOf(picture);
     const GdiplusSession session;
-    return report_test::GreyImageOfPng(png);
+    return pictures_test::GreyImageOfPng(png);
 }
 
 double At(const test_support::GreyImage &image, int x, int y) {
