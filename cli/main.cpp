@@ -86,8 +86,9 @@ struct Prepared {
     std::optional<comparison::Baseline> baseline;
 };
 std::variant<Prepared, int> Prepare(const cli::Options &options, const cli::Libraries &libraries) {
-    if (const auto problem = cli::CheckOutputsSpareInputs(options.outputs, libraries.used)) {
-        return UsageError(cli::MessageOf(*problem));
+    if (const auto checked = cli::CheckOutputsSpareInputs(options.outputs, libraries.used);
+        !checked) {
+        return UsageError(checked.Error().text);
     }
     cli::SayWhatTheLibrariesAre(libraries);
     Prepared prepared;

@@ -363,7 +363,7 @@ const std::vector<OptionRow> &OptionTable() {
         // Then the comparison with what was written before.
         rows.insert(rows.end(),
                     {
-                        {.name = "--compare",
+                        {.name = kBaselineOption,
                          .valueName = "FILE",
                          .apply = SetPath(&OutputOptions::compare),
                          .help = "compare with a baseline written by --export-json (at\n"
@@ -397,50 +397,6 @@ const OptionRow *RowNamed(std::string_view name) {
                                   [name](const OptionRow &each) { return each.name == name; });
     return row == table.end() ? nullptr : &*row;
 }
-
-// The option that names `path`.
-std::string NameOf(OutputPath path) {
-    for (const OptionRow &row : OptionTable()) {
-        if (row.path == path) {
-            return std::string(row.name);
-        }
-    }
-    return "";
-}
-
-} // namespace
-
-std::string MessageOf(const OutputProblem &problem) {
-    using Kind = OutputProblem::Kind;
-    const std::string name = NameOf(problem.output);
-    std::string file = name + " file " + Quoted(problem.path.string());
-    switch (problem.kind) {
-    case Kind::cannotWrite:
-        return file + " " + problem.reason;
-    case Kind::standardStream:
-        return file + " is where " + problem.reason + " goes; give " +
-               Quoted(platform::kStandardOutputName) + " to write it to standard output instead";
-    case Kind::isTheBaseline:
-        return file + " is the " + NameOf(problem.other) + " baseline " +
-               Quoted(problem.otherPath.string()) + ": the run would replace what it compares with";
-    case Kind::isAnInput:
-        return file + " is " + problem.reason + " " +
-               (problem.path == problem.otherPath ? "" : Quoted(problem.otherPath.string()) + " ") +
-               "that the run reads: the run would replace it";
-    case Kind::bothStandardOutput:
-        return name + " and " + NameOf(problem.other) + " both go to standard output (" +
-               Quoted(platform::kStandardOutputName) + "); only one output can";
-    case Kind::sameFile:
-        return name + " and " + NameOf(problem.other) + " name the same file " +
-               Quoted(problem.path.string()) +
-               (problem.path == problem.otherPath
-                    ? ""
-                    : " (as " + Quoted(problem.otherPath.string()) + ")");
-    }
-    return file;
-}
-
-namespace {
 
 // Splits "--name=value" into its two parts; a plain "--name" has no value.
 std::pair<std::string_view, std::optional<std::string_view>>
@@ -492,8 +448,8 @@ std::optional<UsageError> CheckTogether(const Options &options) {
     if (options.outputs.exportCalls && !options.perCall) {
         return UsageError{"--export-calls needs --per-call"};
     }
-    if (const auto problem = CheckOutputFiles(options.outputs)) {
-        return UsageError{MessageOf(*problem)};
+    if (const auto checked = CheckOutputFiles(options.outputs); !checked) {
+        return UsageError{checked.Error().text};
     }
     return std::nullopt;
 }

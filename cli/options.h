@@ -50,10 +50,6 @@ speedtest::RunOptions RunOptionsFrom(const Options &options);
 
 std::string UsageText(std::string_view program);
 
-// The usage error's text for a problem of the output files, naming each
-// output by its option.
-std::string MessageOf(const OutputProblem &problem);
-
 // The test ids in catalogue order with what each times, one a line.
 std::string TestListText();
 

@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::AreTheSameFile;
 using platform::OutputFile;
+using platform::Quoted;
 using platform::WriteError;
 
 // The contents of each kind written after the runs.
@@ -86,52 +87,59 @@ std::optional<std::string> StandardStreamWritingTo(const fs::path &path) {
     return std::nullopt;
 }
 
+// "--export-json file 'out.json'", as the problems name an output.
+std::string FileText(const OutputKind &kind, const fs::path &path) {
+    return std::string(kind.option) + " file " + Quoted(path.string());
+}
+
+std::string SameFileText(const OutputKind &kind, const fs::path &path, const OutputKind &other,
+                         const fs::path &otherPath) {
+    const std::string both = std::string(kind.option) + " and " + std::string(other.option);
+    if (IsStandardOutput(path) || IsStandardOutput(otherPath)) {
+        return both + " both go to standard output (" + Quoted(platform::kStandardOutputName) +
+               "); only one output can";
+    }
+    return both + " name the same file " + Quoted(path.string()) +
+           (path == otherPath ? "" : " (as " + Quoted(otherPath.string()) + ")");
+}
+
 } // namespace
 
-std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options) {
-    using Kind = OutputProblem::Kind;
+platform::Expected<void> CheckOutputFiles(const OutputOptions &options) {
     const std::vector<OutputKind> &kinds = OutputKinds();
     for (const OutputKind &kind : kinds) {
-        const OutputPath output = kind.path;
-        const auto &path = options.*output;
+        const auto &path = options.*kind.path;
         if (!path || IsStandardOutput(*path)) {
             continue;
         }
         if (auto problem = platform::ProblemWriting(*path)) {
-            return OutputProblem{Kind::cannotWrite,  output, nullptr, *path, {},
-                                 std::move(*problem)};
+            return platform::Problem{FileText(kind, *path) + " " + *problem};
         }
         if (auto stream = StandardStreamWritingTo(*path)) {
-            return OutputProblem{Kind::standardStream, output, nullptr, *path, {},
-                                 std::move(*stream)};
+            return platform::Problem{FileText(kind, *path) + " is where " + *stream +
+                                     " goes; give " + Quoted(platform::kStandardOutputName) +
+                                     " to write it to standard output instead"};
         }
     }
     for (auto kind = kinds.begin(); kind != kinds.end(); ++kind) {
-        const OutputPath *output = &kind->path;
-        const auto &path = options.**output;
+        const auto &path = options.*kind->path;
         if (!path) {
             continue;
         }
         if (options.compare && NameTheSameFile(*path, *options.compare)) {
-            return OutputProblem{Kind::isTheBaseline, *output, &OutputOptions::compare, *path,
-                                 *options.compare,    {}};
+            return platform::Problem{FileText(*kind, *path) + " is the " +
+                                     std::string(kBaselineOption) + " baseline " +
+                                     Quoted(options.compare->string()) +
+                                     ": the run would replace what it compares with"};
         }
-        for (auto otherKind = std::next(kind); otherKind != kinds.end(); ++otherKind) {
-            const OutputPath *other = &otherKind->path;
-            const auto &otherPath = options.**other;
+        for (auto other = std::next(kind); other != kinds.end(); ++other) {
+            const auto &otherPath = options.*other->path;
             if (otherPath && NameTheSameFile(*path, *otherPath)) {
-                const bool toStandardOutput =
-                    IsStandardOutput(*path) || IsStandardOutput(*otherPath);
-                return OutputProblem{toStandardOutput ? Kind::bothStandardOutput : Kind::sameFile,
-                                     *output,
-                                     *other,
-                                     *path,
-                                     *otherPath,
-                                     {}};
+                return platform::Problem{SameFileText(*kind, *path, *other, *otherPath)};
             }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 bool OutputOptions::AnyFile() const {
@@ -150,21 +158,21 @@ bool AnyToStandardOutput(const OutputOptions &options) {
     return false;
 }
 
-std::optional<OutputProblem>
+platform::Expected<void>
 CheckOutputsSpareInputs(const OutputOptions &options,
                         const std::vector<exports::LibraryUsed> &libraries) {
     for (const OutputKind &kind : OutputKinds()) {
-        const OutputPath output = kind.path;
-        const auto &path = options.*output;
+        const auto &path = options.*kind.path;
         if (!path || IsStandardOutput(*path)) {
             continue;
         }
+        const auto problem = [&](const fs::path &input, const std::string &what) {
+            return platform::Problem{FileText(kind, *path) + " is " + what + " " +
+                                     (*path == input ? "" : Quoted(input.string()) + " ") +
+                                     "that the run reads: the run would replace it"};
+        };
         for (const exports::LibraryUsed &library : libraries) {
             const std::string side = library.side.empty() ? "" : " (" + library.side + ")";
-            const auto problem = [&](const fs::path &input, std::string what) {
-                return OutputProblem{
-                    OutputProblem::Kind::isAnInput, output, nullptr, *path, input, std::move(what)};
-            };
             if (NameTheSameFile(*path, library.identity.path)) {
                 return problem(library.identity.path, "the device library" + side);
             }
@@ -174,7 +182,7 @@ CheckOutputsSpareInputs(const OutputOptions &options,
             }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 const std::vector<OutputKind> &OutputKinds() {

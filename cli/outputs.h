@@ -3,6 +3,7 @@
 #include "comparison/compare.h"
 #include "exports/export.h"
 #include "exports/run_context.h"
+#include "platform/expected.h"
 #include "results/results.h"
 #include "timeline/timeline.h"
 
@@ -17,6 +18,9 @@
 // one table of their kinds, their checks before the runs, and the work
 // after them.
 namespace cli {
+
+// The option that names the baseline.
+inline constexpr std::string_view kBaselineOption = "--compare";
 
 struct OutputOptions {
     std::optional<std::filesystem::path> exportJson;
@@ -60,32 +64,15 @@ struct OutputKind {
 // Every kind of output file, in the order they are checked and written.
 const std::vector<OutputKind> &OutputKinds();
 
-// Why the outputs asked for cannot be written as asked.
-struct OutputProblem {
-    enum class Kind {
-        cannotWrite,        // `path` of `output` cannot be written: `reason` says why
-        standardStream,     // `path` of `output` is where `reason` ("standard error") goes
-        isTheBaseline,      // `path` of `output` is the baseline, `otherPath`
-        bothStandardOutput, // `output` and `other` both go to standard output
-        sameFile,           // `output` and `other` name one file, as `path` and `otherPath`
-        isAnInput,          // `path` of `output` is `otherPath`, which the run reads: `reason`
-    };
-    Kind kind = Kind::cannotWrite;
-    OutputPath output = nullptr;
-    OutputPath other = nullptr; // the baseline's with isTheBaseline
-    std::filesystem::path path;
-    std::filesystem::path otherPath;
-    std::string reason;
-};
-
 // Checks the output files once all options are read, before the run, so
 // that no run is wasted on a file that cannot be written and nothing is
 // touched: each output file must be writable (ProblemWriting says how
 // that is judged) and must not be where standard output or standard error
 // goes; no output may name the baseline or another output, by any path
 // (links followed, the same file by its identity where both exist); only
-// one output may be "-". The first problem found, in OutputKinds() order.
-std::optional<OutputProblem> CheckOutputFiles(const OutputOptions &options);
+// one output may be "-". The first problem found, in OutputKinds() order,
+// as the user is told it.
+platform::Expected<void> CheckOutputFiles(const OutputOptions &options);
 
 // Whether an output goes to standard output ("-"): the run's lines then go
 // to standard error, so that standard output carries the file alone.
@@ -94,8 +81,8 @@ bool AnyToStandardOutput(const OutputOptions &options);
 // Checks the output files against the files the runs read while they go
 // on: no output may name a library loaded for the runs or a settings file
 // in use, by any path (links followed, the same file by its identity). The
-// problem is isAnInput, with what the file is in `reason`.
-std::optional<OutputProblem>
+// problem says what the file is ("the device library (A)").
+platform::Expected<void>
 CheckOutputsSpareInputs(const OutputOptions &options,
                         const std::vector<exports::LibraryUsed> &libraries);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -47,6 +48,24 @@ public:
 
 private:
     std::variant<Value, Problem> state_;
+};
+
+// Nothing to give, only whether it went well: a check.
+template <> class [[nodiscard]] Expected<void> {
+public:
+    Expected() = default;
+    Expected(Problem problem) : problem_(std::move(problem)) {} // NOLINT: a problem converts
+
+    bool HasValue() const { return !problem_.has_value(); }
+    explicit operator bool() const { return HasValue(); }
+
+    const Problem &Error() const {
+        assert(!HasValue());
+        return *problem_;
+    }
+
+private:
+    std::optional<Problem> problem_;
 };
 
 } // namespace platform

@@ -2,6 +2,8 @@
 // an output file around the platform's open file, and a file written whole.
 #include "platform/output_file.h"
 
+#include "platform/quoted.h"
+
 #include <system_error>
 
 namespace platform {
@@ -33,7 +35,23 @@ fs::path FollowLinks(const fs::path &path) {
     throw WriteError("cannot write '" + path.string() + "': " + loop.message());
 }
 
-OutputFile::OutputFile(const fs::path &path) : open_(Open::For(path)) {}
+namespace {
+
+// Judged as the checks before the runs judge it, so that a file refused
+// then is refused now, for the same reason, and one let through then is
+// not refused now by another rule.
+std::unique_ptr<OutputFile::Open> OpenJudged(const fs::path &path) {
+    if (!NamesStandardOutput(path)) {
+        if (auto problem = ProblemWriting(path)) {
+            throw WriteError("cannot write " + Quoted(path.string()) + ": " + *problem);
+        }
+    }
+    return OutputFile::Open::For(path);
+}
+
+} // namespace
+
+OutputFile::OutputFile(const fs::path &path) : open_(OpenJudged(path)) {}
 OutputFile::OutputFile(OutputFile &&) noexcept = default;
 OutputFile &OutputFile::operator=(OutputFile &&) noexcept = default;
 OutputFile::~OutputFile() = default;

@@ -112,12 +112,14 @@ TEST_F(WriteOutputsTest, OutputsMayNotNameALibraryOrItsSettingsFile) {
         for (const cli::OutputKind &kind : cli::OutputKinds()) {
             cli::OutputOptions options;
             options.*kind.path = each.output;
-            const auto problem = cli::CheckOutputsSpareInputs(options, used);
-            ASSERT_EQ(problem.has_value(), each.input.has_value());
-            if (problem) {
-                EXPECT_EQ(problem->kind, cli::OutputProblem::Kind::isAnInput);
-                EXPECT_EQ(problem->output, kind.path);
-                EXPECT_EQ(problem->reason, *each.input);
+            const auto checked = cli::CheckOutputsSpareInputs(options, used);
+            ASSERT_EQ(!checked, each.input.has_value());
+            if (!checked) {
+                EXPECT_THAT(checked.Error().text,
+                            testing::StartsWith(std::string(kind.option) + " file "));
+                EXPECT_THAT(checked.Error().text, testing::HasSubstr(" is " + *each.input + " "));
+                EXPECT_THAT(checked.Error().text,
+                            testing::EndsWith("that the run reads: the run would replace it"));
             }
         }
     }

@@ -95,13 +95,13 @@ TEST_F(WriteFileTest, RefusesAFolderAndKeepsIt) {
     EXPECT_TRUE(fs::is_directory(folder / "results"));
 }
 
-TEST_F(WriteFileTest, GivesThePathAndTheSystemsReason) {
+// Judged as the checks before the runs judge it: the same reason.
+TEST_F(WriteFileTest, GivesThePathAndTheReasonTheChecksGive) {
     const fs::path path = folder / "no-such-folder" / "out.csv";
-    EXPECT_THAT(FailureOf(path, "x"),
-                testing::StartsWith("cannot write '" + path.string() + "': "));
-#ifndef _WIN32
-    EXPECT_THAT(FailureOf(path, "x"), HasSubstr("No such file or directory"));
-#endif
+    const std::optional<std::string> judged = platform::ProblemWriting(path);
+    ASSERT_TRUE(judged.has_value());
+    EXPECT_EQ(FailureOf(path, "x"), "cannot write '" + path.string() + "': " + *judged);
+    EXPECT_THAT(*judged, HasSubstr("does not exist"));
 }
 
 void Put(const fs::path &path, const std::string &contents) {
@@ -329,7 +329,8 @@ TEST_F(WriteFileTest, EachKindOfTarget) {
              MakeSocket(f / "s");
              return f / "s";
          },
-         [](const fs::path &f) { EXPECT_TRUE(fs::is_socket(f / "s")); }, "No such device"},
+         [](const fs::path &f) { EXPECT_TRUE(fs::is_socket(f / "s")); },
+         "is a socket, which cannot be opened as a file"},
         {"a file of mode 444: refused, kept",
          [](const fs::path &f) {
              Put(f / "x.json", "old");
