@@ -7,6 +7,7 @@
 #include "cli/run_order.h"
 #include "cli/summary.h"
 #include "cli/test_listeners.h"
+#include "device/simulator_settings_file.h"
 #include "exports/run_context.h"
 #include "platform/decimal_separator.h"
 #include "platform/interruption.h"
@@ -66,14 +67,14 @@ void SayRunError(const std::exception &error) {
 }
 
 // Standard error shows which test runs when it is a terminal. The simulated
-// device's trace (KORVAN_SIM_TRACE=1) writes there too, so the progress
+// device's trace writes there too, so the progress
 // then takes lines of its own instead of a text that the next line of
 // results replaces.
 cli::Progress ProgressOnStandardError() {
     if (!platform::StandardErrorIsTerminal()) {
         return cli::Progress::none;
     }
-    const char *trace = std::getenv("KORVAN_SIM_TRACE");
+    const char *trace = std::getenv(korvan_sim::kTraceVariable);
     return trace != nullptr && std::string_view(trace) == "1" ? cli::Progress::lines
                                                               : cli::Progress::transient;
 }

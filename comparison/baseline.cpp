@@ -476,19 +476,4 @@ platform::Expected<Baseline> ReadBaseline(const std::filesystem::path &path,
     }
 }
 
-Baseline TimesOf(const results::Results &results, std::string_view side) {
-    Baseline times;
-    for (const results::TestResults &test : results.Tests()) {
-        if (test.side != side) {
-            continue;
-        }
-        TestTimes &ofTest = times.emplace_back();
-        ofTest.name = speedtest::SpeedTestName(test.id);
-        for (const results::TestRun &run : test.runs) {
-            ofTest.realTimesUs.push_back(static_cast<double>(run.averageMs * 1000.0L));
-        }
-    }
-    return times;
-}
-
 } // namespace comparison

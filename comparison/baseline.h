@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/expected.h"
-#include "results/results.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,9 +26,11 @@ struct TestTimes {
     std::vector<double> realTimesUs;
 };
 
-// A baseline's tests, in the file's order: its "iteration" entries (those
-// without a run_type count as such), grouped by name.
-using Baseline = std::vector<TestTimes>;
+// Tests with their run times: of a baseline, in the file's order (its
+// "iteration" entries, those without a run_type counting as such, grouped
+// by name); of the runs just made, in catalogue order.
+using TimesPerTest = std::vector<TestTimes>;
+using Baseline = TimesPerTest;
 
 // The times a baseline may hold, in microseconds: from a femtosecond,
 // below any counter's tick, to about 11.6 days a call.
@@ -53,9 +54,5 @@ platform::Expected<Baseline> ReadBaseline(const std::filesystem::path &path,
 // The same for text already read; `source` names it in messages. Throws
 // BaselineError with what is wrong.
 Baseline ParseBaseline(std::string_view text, std::string_view source);
-
-// The runs' tests on one side (none: one library) as a baseline would hold
-// them, in catalogue order.
-Baseline TimesOf(const results::Results &results, std::string_view side = {});
 
 } // namespace comparison

@@ -2,6 +2,7 @@
 
 #include "platform/terminal.h"
 #include "speedtest/average.h"
+#include "speedtest/catalogue.h"
 #include "statistics/mann_whitney.h"
 #include "statistics/statistics.h"
 
@@ -89,7 +90,22 @@ std::string ChangeAloneLines(const Comparison &comparison) {
 
 } // namespace
 
-Comparison Compare(const Baseline &baseline, const Baseline &now) {
+TimesPerTest TimesOf(const results::Results &results, std::string_view side) {
+    TimesPerTest times;
+    for (const results::TestResults &test : results.Tests()) {
+        if (test.side != side) {
+            continue;
+        }
+        TestTimes &ofTest = times.emplace_back();
+        ofTest.name = speedtest::SpeedTestName(test.id);
+        for (const results::TestRun &run : test.runs) {
+            ofTest.realTimesUs.push_back(static_cast<double>(run.averageMs * 1000.0L));
+        }
+    }
+    return times;
+}
+
+Comparison Compare(const TimesPerTest &baseline, const TimesPerTest &now) {
     const auto indexOf = [](const Baseline &side) {
         std::unordered_map<std::string_view, const TestTimes *> index;
         for (const TestTimes &test : side) {

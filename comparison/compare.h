@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comparison/baseline.h"
+#include "results/results.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,10 @@
 // A set of runs beside a baseline (or side A beside side B): the medians'
 // change, the U test's p-value, the table for people and the verdict.
 namespace comparison {
+
+// The runs' tests on one side (none: one library) as a baseline would hold
+// them, in catalogue order.
+TimesPerTest TimesOf(const results::Results &results, std::string_view side = {});
 
 // Significance level of the Mann-Whitney U test.
 inline constexpr double kSignificanceLevel = 0.05;
@@ -37,7 +42,7 @@ struct Comparison {
     std::vector<std::string> onlyNow;
 };
 
-Comparison Compare(const Baseline &baseline, const Baseline &now);
+Comparison Compare(const TimesPerTest &baseline, const TimesPerTest &now);
 
 // Whether the U test can give p < kSignificanceLevel with these run counts
 // at all: the p-value of two samples that do not overlap is the smallest

@@ -54,7 +54,7 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
     context.deviceLibrary =
         libraries.empty() ? "" : context.deviceLibraries.front().identity.path.string();
     if (simulator) {
-        context.simulatorSettings = EnvironmentWithPrefix("KORVAN_SIM_");
+        context.simulatorSettings = EnvironmentWithPrefix(std::string(korvan_sim::kVariablePrefix));
     }
     context.settings = run.settings;
     context.repeat = run.repeat;

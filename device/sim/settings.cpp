@@ -168,7 +168,7 @@ constexpr Variable kVariables[] = {
                 AllOperationNames();
      },
      "no faults"},
-    {"KORVAN_SIM_TRACE",
+    {kTraceVariable,
      [](std::string_view text, Settings &settings, std::string &) {
          const auto trace = ParseTrace(text);
          settings.trace = trace.value_or(settings.trace);
