@@ -1,7 +1,7 @@
 # Runs a program and checks its exit status and output: the harness of the
-# end-to-end tests. Run as a script (cmake -D... -P RunProgram.cmake) it runs
-# the program once and checks it; a script that prepares more, or runs the
-# program several times, include()s it for run_program and expect_run.
+# end-to-end tests. A script that prepares a run include()s it for
+# run_program and expect_run (cli/tests/RunScenario.cmake, for the runner's),
+# which read these variables:
 #   PROGRAM         the program (with EMULATOR before it, if set; "|"-separated)
 #   ARGS, ENV       its arguments and VAR=VALUE settings, each separated by "|";
 #                   <ESC>, <BEL>, <CR> and <LF> in ARGS stand for those characters
@@ -14,7 +14,6 @@
 #   TERMINAL        if set, the program runs on a pseudo-terminal (util-linux
 #                   script, the path given): standard output and standard error
 #                   both go to it and are read back, merged, as standard output
-#   EXPECT_EXIT     the exit status
 #   STDOUT, STDERR  regular expressions that the whole output must match
 #   NOT_STDOUT      a regular expression that no part of standard output may match
 
@@ -94,8 +93,3 @@ function(expect_run prefix expected_status)
     message(FATAL_ERROR "${failures}--- standard output ---\n${out}--- standard error ---\n${err}")
   endif()
 endfunction()
-
-if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  run_program(run "${ARGS}" "${ENV}")
-  expect_run(run "${EXPECT_EXIT}")
-endif()
