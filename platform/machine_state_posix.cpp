@@ -292,21 +292,22 @@ std::optional<Problem> MakeRealtime() {
 }
 
 std::optional<Problem> Apply(const MachineRequest &request) {
-    if (request.timerResolutionMs) {
-        return Problem{"--timer-resolution is for Windows only"};
-    }
     if (request.processor) {
         if (auto problem = Pin(*request.processor)) {
             return problem;
         }
     }
-    switch (request.priority) {
-    case RunPriority::normal:
-        return std::nullopt;
-    case RunPriority::high:
-        return RaiseNice();
-    case RunPriority::realtime:
-        return MakeRealtime();
+    if (request.priority == RunPriority::high) {
+        if (auto problem = RaiseNice()) {
+            return problem;
+        }
+    } else if (request.priority == RunPriority::realtime) {
+        if (auto problem = MakeRealtime()) {
+            return problem;
+        }
+    }
+    if (request.timerResolutionMs) {
+        return Problem{"--timer-resolution is for Windows only"};
     }
     return std::nullopt;
 }
