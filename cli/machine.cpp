@@ -75,7 +75,8 @@ std::string ScalingText(const std::vector<platform::FrequencyScaling> &scaling) 
     }
     std::string text = "governor";
     for (const auto &[governor, processors] : byGovernor) {
-        text += (text == "governor" ? " " : ", ") + governor + " on " + platform::ProcessorListText(processors);
+        text += (text == "governor" ? " " : ", ") + governor + " on " +
+                platform::ProcessorListText(processors);
     }
     return text;
 }
@@ -92,10 +93,11 @@ bool AsksOfTheMachine(const Options &options) {
 }
 
 std::string MachineStateText(const platform::MachineState &state) {
-    std::string text = "for the runs: processor" + std::string(state.processors.size() == 1 ? " " : "s ") +
+    std::string text = "for the runs: processor" +
+                       std::string(state.processors.size() == 1 ? " " : "s ") +
                        platform::ProcessorListText(state.processors) + " of " +
-                       std::to_string(state.processorCount) +
-                       (state.Pinned() ? " (pinned)" : "") + "; " + SchedulingText(state);
+                       std::to_string(state.processorCount) + (state.Pinned() ? " (pinned)" : "") +
+                       "; " + SchedulingText(state);
 #ifndef _WIN32
     text += "; " + ScalingText(state.scaling);
 #endif
@@ -103,8 +105,8 @@ std::string MachineStateText(const platform::MachineState &state) {
         text += "; load average " + LoadText(*state.loadAverage);
     }
     if (const auto &timer = state.timerResolution) {
-        text += "; timer resolution " + Short(timer->currentMs) + " ms (" +
-                Short(timer->finestMs) + " to " + Short(timer->coarsestMs) + ")";
+        text += "; timer resolution " + Short(timer->currentMs) + " ms (" + Short(timer->finestMs) +
+                " to " + Short(timer->coarsestMs) + ")";
     }
     return text + "; counter " + std::to_string(state.counterFrequency) + " Hz";
 }
@@ -119,8 +121,8 @@ std::vector<std::string> MachineWarnings(const platform::MachineState &state,
                            "frequency-set -g performance)");
     }
     if (state.loadAverage && *state.loadAverage > state.processorCount) {
-        warnings.push_back("warning: the load average is " + LoadText(*state.loadAverage) +
-                           " on " + std::to_string(state.processorCount) +
+        warnings.push_back("warning: the load average is " + LoadText(*state.loadAverage) + " on " +
+                           std::to_string(state.processorCount) +
                            " processors: other work shares them, and its time lands in the "
                            "figures");
     }
@@ -148,8 +150,8 @@ bool BuiltOptimised() {
 #endif
 }
 
-platform::Expected<MachineForRuns>
-SetMachineForTheRuns(const Options &options, const speedtest::TRunSettings &settings) {
+platform::Expected<MachineForRuns> SetMachineForTheRuns(const Options &options,
+                                                        const speedtest::TRunSettings &settings) {
     platform::Expected<platform::MachineSetForRuns> set =
         platform::SetForRuns(MachineRequestFrom(options));
     if (!set) {

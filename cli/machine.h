@@ -45,6 +45,6 @@ struct MachineForRuns {
 // Sets what the options ask, reads the state, and says it (when asked)
 // and the warnings on standard error. A refusal is the usage error's text.
 platform::Expected<MachineForRuns> SetMachineForTheRuns(const Options &options,
-                                                       const speedtest::TRunSettings &settings);
+                                                        const speedtest::TRunSettings &settings);
 
 } // namespace cli

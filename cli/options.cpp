@@ -291,12 +291,12 @@ const std::vector<OptionRow> &OptionTable() {
         constexpr Range kProcessorRange{0, 4095};
 #ifdef _WIN32
         const std::string priorityHelp = "the priority classes; realtime with the\n"
-                                          "thread at time-critical";
+                                         "thread at time-critical";
 #else
-        const std::string priorityHelp =
-            "high: nice " + std::to_string(platform::kHighNiceValue) +
-            ", realtime: SCHED_FIFO\npriority " + std::to_string(platform::kRealtimePriority) +
-            " with the memory locked";
+        const std::string priorityHelp = "high: nice " + std::to_string(platform::kHighNiceValue) +
+                                         ", realtime: SCHED_FIFO\npriority " +
+                                         std::to_string(platform::kRealtimePriority) +
+                                         " with the memory locked";
 #endif
         std::vector<OptionRow> rows{
             {.name = "--loops",

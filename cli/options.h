@@ -37,10 +37,10 @@ struct Options {
     std::optional<std::string> against;
     // The machine for the runs, put back after them; none given: as the
     // runner was started.
-    std::optional<unsigned> cpu;                      // the processor to pin the runs to
-    std::optional<platform::RunPriority> priority;    // --priority
-    std::optional<unsigned> timerResolutionMs;        // Windows only
-    OutputOptions outputs; // exports, comparison and plot after the runs
+    std::optional<unsigned> cpu;                   // the processor to pin the runs to
+    std::optional<platform::RunPriority> priority; // --priority
+    std::optional<unsigned> timerResolutionMs;     // Windows only
+    OutputOptions outputs;                         // exports, comparison and plot after the runs
 };
 
 // Reads the arguments after the program name: the options, or the usage

@@ -47,10 +47,10 @@ struct MachineState {
     // ...) and the thread's priority (0 normal, 15 time-critical).
     std::string scheduling;
     int priority = 0;
-    bool memoryLocked = false;              // Linux: the process's memory locked (VmLck)
-    std::vector<FrequencyScaling> scaling;  // of `processors`, where exposed
-    std::optional<double> loadAverage;      // over the last minute (Linux)
-    std::int64_t counterFrequency = 0;      // of platform::CounterFrequency, ticks per second
+    bool memoryLocked = false;             // Linux: the process's memory locked (VmLck)
+    std::vector<FrequencyScaling> scaling; // of `processors`, where exposed
+    std::optional<double> loadAverage;     // over the last minute (Linux)
+    std::int64_t counterFrequency = 0;     // of platform::CounterFrequency, ticks per second
     std::optional<TimerResolution> timerResolution; // Windows, where the system says it
 
     // The runs may use fewer processors than the machine has.
@@ -70,9 +70,9 @@ enum class RunPriority { normal, high, realtime };
 
 // What the user asks of the machine for the runs.
 struct MachineRequest {
-    std::optional<unsigned> processor;                // the one to pin the runs to
-    RunPriority priority = RunPriority::normal;       // normal: as the process started
-    std::optional<unsigned> timerResolutionMs;        // Windows only
+    std::optional<unsigned> processor;          // the one to pin the runs to
+    RunPriority priority = RunPriority::normal; // normal: as the process started
+    std::optional<unsigned> timerResolutionMs;  // Windows only
 };
 
 // What each priority is made of here, for the manual's and the messages'

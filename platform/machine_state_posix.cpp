@@ -142,8 +142,8 @@ std::vector<FrequencyScaling> ReadScaling(const fs::path &root,
 
 MachineState ReadMachineState(const fs::path &root) {
     MachineState state;
-    state.processorCount =
-        static_cast<unsigned>(ProcessorList(FileText(root / "sys/devices/system/cpu/online")).size());
+    state.processorCount = static_cast<unsigned>(
+        ProcessorList(FileText(root / "sys/devices/system/cpu/online")).size());
     const std::string status = "\n" + FileText(root / "proc/thread-self/status");
     state.processors = ProcessorList(StatusField(status, "Cpus_allowed_list"));
     if (state.processorCount == 0) {
@@ -207,11 +207,12 @@ std::optional<Problem> Pin(unsigned processor) {
         }
     }
     const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    const std::string asked = "--cpu " + std::to_string(processor) + ": processor " +
-                              std::to_string(processor);
+    const std::string asked =
+        "--cpu " + std::to_string(processor) + ": processor " + std::to_string(processor);
     if (processor >= CPU_SETSIZE || (configured > 0 && processor >= configured)) {
         return Problem{asked + " does not exist: this machine has processors 0 to " +
-                       std::to_string(configured - 1) + "; give one of " + ProcessorListText(usable)};
+                       std::to_string(configured - 1) + "; give one of " +
+                       ProcessorListText(usable)};
     }
     if (!CPU_ISSET(processor, &allowed)) {
         return Problem{asked + " is not one this process may use (offline, or left out by " +

@@ -4,8 +4,8 @@
 #include "platform/windows_api.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <bit>
 
@@ -151,8 +151,8 @@ std::optional<Problem> SetPriority(RunPriority priority) {
     if (realtime) {
         saved.threadPriorityBefore = GetThreadPriority(saved.thread);
         if (!SetThreadPriority(saved.thread, THREAD_PRIORITY_TIME_CRITICAL)) {
-            return Problem{asked + ": the thread's time-critical priority was refused: " +
-                           LastReason()};
+            return Problem{asked +
+                           ": the thread's time-critical priority was refused: " + LastReason()};
         }
         saved.threadPriority = true;
     }
@@ -166,8 +166,8 @@ std::optional<Problem> AskTimerResolution(unsigned ms) {
         return Problem{asked + ": the system does not say which timer resolutions it allows"};
     }
     if (ms < caps.wPeriodMin || ms > caps.wPeriodMax) {
-        return Problem{asked + ": this system allows " + std::to_string(caps.wPeriodMin) +
-                       " to " + std::to_string(caps.wPeriodMax) + " ms"};
+        return Problem{asked + ": this system allows " + std::to_string(caps.wPeriodMin) + " to " +
+                       std::to_string(caps.wPeriodMax) + " ms"};
     }
     if (timeBeginPeriod(ms) != TIMERR_NOERROR) {
         return Problem{asked + " was refused by the system"};
@@ -200,8 +200,8 @@ MachineState ReadMachineState(const std::filesystem::path &) {
     GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
     state.processorCount = static_cast<unsigned>(std::popcount(systemMask));
     // Windows has no call that reads a thread's affinity: ours, if pinned.
-    state.processors = saved.affinity ? std::vector<unsigned>{saved.pinnedTo}
-                                      : ProcessorsOf(processMask);
+    state.processors =
+        saved.affinity ? std::vector<unsigned>{saved.pinnedTo} : ProcessorsOf(processMask);
     state.scheduling = PriorityClassName(GetPriorityClass(GetCurrentProcess()));
     state.priority = GetThreadPriority(GetCurrentThread());
     state.counterFrequency = CounterFrequency();
@@ -211,8 +211,8 @@ MachineState ReadMachineState(const std::filesystem::path &) {
 
 Expected<MachineSetForRuns> SetForRuns(const MachineRequest &request) {
     saved = Saved{};
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &saved.thread,
-                    0, FALSE, DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &saved.thread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
     UndoOnInterruption(PutBackSaved);
     if (auto problem = Apply(request)) {
         PutBackSaved();

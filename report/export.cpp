@@ -113,8 +113,9 @@ Json MachineJson(const platform::MachineState &machine) {
     }
     json["counter_frequency"] = machine.counterFrequency;
     if (const auto &timer = machine.timerResolution) {
-        json["timer_resolution_ms"] = {
-            {"current", timer->currentMs}, {"finest", timer->finestMs}, {"coarsest", timer->coarsestMs}};
+        json["timer_resolution_ms"] = {{"current", timer->currentMs},
+                                       {"finest", timer->finestMs},
+                                       {"coarsest", timer->coarsestMs}};
     }
     return json;
 }

@@ -12,8 +12,8 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 #else
 #include <csignal>
 #include <sched.h>
@@ -46,7 +46,7 @@ TEST(FrequencyScaling, IsFixedAtTheMaximumOnlyWhenTheClockCannotDrop) {
     };
     const Case cases[] = {
         {{0, "performance", 800000, 3600000, 3600000}, true},
-        {{0, "performance", 0, 0, 0}, true}, // frequencies not exposed
+        {{0, "performance", 0, 0, 0}, true},                   // frequencies not exposed
         {{0, "performance", 800000, 2000000, 3600000}, false}, // its ceiling lowered
         {{0, "powersave", 3600000, 3600000, 3600000}, true},   // its floor at the maximum
         {{0, "powersave", 800000, 3600000, 3600000}, false},
@@ -96,14 +96,13 @@ TEST(MachineSetForRuns, PinsToTheProcessorAndPutsBackTheProcessorsBefore) {
 
 TEST(MachineSetForRuns, RefusesAProcessorThatDoesNotExist) {
     const MachineState before = platform::ReadMachineState();
-    const platform::Expected<platform::MachineSetForRuns> set =
-        platform::SetForRuns(Asking(4095));
+    const platform::Expected<platform::MachineSetForRuns> set = platform::SetForRuns(Asking(4095));
     ASSERT_FALSE(set);
     EXPECT_EQ(set.Error().text.rfind("--cpu 4095: processor 4095 does not exist: ", 0), 0U)
         << set.Error().text;
-    EXPECT_NE(set.Error().text.find("; give one of " +
-                                    platform::ProcessorListText(before.processors)),
-              std::string::npos)
+    EXPECT_NE(
+        set.Error().text.find("; give one of " + platform::ProcessorListText(before.processors)),
+        std::string::npos)
         << set.Error().text;
     EXPECT_EQ(platform::ReadMachineState().processors, before.processors);
 }
@@ -182,9 +181,10 @@ protected:
 std::string Stat(int nice, int realtimePriority, int policy) {
     std::string line = "4242 (a) b (c)) S";
     for (int field = 4; field <= 52; ++field) {
-        const int value = field == 19 ? nice : field == 40 ? realtimePriority
-                                           : field == 41 ? policy
-                                                         : field;
+        const int value = field == 19   ? nice
+                          : field == 40 ? realtimePriority
+                          : field == 41 ? policy
+                                        : field;
         line += " " + std::to_string(value);
     }
     return line + "\n";
@@ -254,8 +254,7 @@ TEST(MachineSetForRuns, RefusesAProcessorThisThreadMayNotUse) {
     CPU_SET(before.processors.front(), &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const unsigned other = before.processors.back();
-    const platform::Expected<platform::MachineSetForRuns> set =
-        platform::SetForRuns(Asking(other));
+    const platform::Expected<platform::MachineSetForRuns> set = platform::SetForRuns(Asking(other));
     sched_setaffinity(0, sizeof original, &original);
     ASSERT_FALSE(set);
     EXPECT_EQ(set.Error().text, "--cpu " + std::to_string(other) + ": processor " +
