@@ -4,8 +4,10 @@
 #include "platform/windows_api.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <mmsystem.h>
 #include <windows.h>
+
+// After windows.h, whose types it takes.
+#include <mmsystem.h>
 
 #include <bit>
 

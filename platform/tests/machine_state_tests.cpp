@@ -12,8 +12,10 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
-#include <mmsystem.h>
 #include <windows.h>
+
+// After windows.h, whose types it takes.
+#include <mmsystem.h>
 #else
 #include <csignal>
 #include <sched.h>
