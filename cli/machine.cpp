@@ -60,6 +60,7 @@ std::string SchedulingText(const platform::MachineState &state) {
 #endif
 }
 
+#ifndef _WIN32
 std::string ScalingText(const std::vector<platform::FrequencyScaling> &scaling) {
     if (scaling.empty()) {
         return "frequency scaling not exposed";
@@ -80,6 +81,7 @@ std::string ScalingText(const std::vector<platform::FrequencyScaling> &scaling) 
     }
     return text;
 }
+#endif
 
 } // namespace
 

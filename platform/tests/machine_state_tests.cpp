@@ -123,7 +123,8 @@ TEST(MachineSetForRuns, RefusesWhatARefusalLeavesAsItWas) {
 
 TEST(UndoOnInterruption, RunsTheStepWhenAnInterruptionEndsTheProcess) {
 #ifdef _WIN32
-    GTEST_SKIP() << "the console's Ctrl-C is tested end to end (report_interrupted_*)";
+    GTEST_SKIP() << "Windows runs the step in its console handler, which ends the process; "
+                    "not tested in-process";
 #else
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
