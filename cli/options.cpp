@@ -290,13 +290,13 @@ const std::vector<OptionRow> &OptionTable() {
         constexpr Range kDeviceRange{0, 31};
         constexpr Range kProcessorRange{0, 4095};
 #ifdef _WIN32
-        const std::string priorityHelp = "the priority classes; realtime with the\n"
-                                         "thread at time-critical";
+        const std::string priorityHelp = "HIGH_PRIORITY_CLASS; realtime:\n"
+                                         "REALTIME_PRIORITY_CLASS, thread time-critical";
 #else
-        const std::string priorityHelp = "high: nice " + std::to_string(platform::kHighNiceValue) +
-                                         ", realtime: SCHED_FIFO\npriority " +
+        const std::string priorityHelp = "nice " + std::to_string(platform::kHighNiceValue) +
+                                         "; realtime: SCHED_FIFO\npriority " +
                                          std::to_string(platform::kRealtimePriority) +
-                                         " with the memory locked";
+                                         ", memory locked";
 #endif
         std::vector<OptionRow> rows{
             {.name = "--loops",
@@ -393,8 +393,8 @@ const std::vector<OptionRow> &OptionTable() {
              .valueName = "LEVEL",
              .apply = SetPriority,
              .help = "normal (default: as started), high or realtime,\n"
-                     "for the runs only; " +
-                     priorityHelp},
+                     "for the runs only (high: " +
+                     priorityHelp + ")"},
             {.name = "--timer-resolution",
              .valueName = "MS",
              .apply = SetTimerResolution,
