@@ -1,6 +1,7 @@
 // ostrel-speedtest-cli: one run, as the window's "Speed Test USB" button
 // performs it, with the result lines on standard output.
 #include "cli/libraries.h"
+#include "cli/machine.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/outputs.h"
@@ -294,6 +295,12 @@ int Run(const cli::Options &options, std::string_view executable) {
         return *status;
     }
     const auto &[settings, baseline] = std::get<Prepared>(ready);
+    // The machine set for the runs as asked (a refusal is a usage error),
+    // said, with what may mislead; put back after the runs.
+    platform::Expected<cli::MachineForRuns> machine = cli::SetMachineForTheRuns(options, settings);
+    if (!machine) {
+        return UsageError(machine.Error().text);
+    }
     // The plan: each run's side, order and label.
     const std::optional<std::uint64_t> seed = SeedOfTheRuns(options);
     const std::vector<cli::PlannedRun> plan =
@@ -309,6 +316,7 @@ int Run(const cli::Options &options, std::string_view executable) {
     Verdict verdict;
     const RunsEnd end = RunAll(plan, libraries, settings, cli::RunOptionsFrom(options),
                                options.perCall ? &listeners : nullptr, lines, results);
+    machine->set.PutBack();
     verdict.runStatus = end == RunsEnd::completed    ? kCompleted
                         : end == RunsEnd::endedEarly ? kEndedEarly
                                                      : kError;
@@ -332,7 +340,8 @@ int Run(const cli::Options &options, std::string_view executable) {
                                               .perCall = options.perCall,
                                               .deviceIndex = options.device,
                                               .interleaveSeed = seed,
-                                              .libraries = libraries.used};
+                                              .libraries = libraries.used,
+                                              .machine = machine->state};
     FinishOutputs(options, baseline, description, results, listeners, executable, lines, verdict);
     return ExitStatusOf(verdict, lines);
 }

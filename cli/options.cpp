@@ -246,6 +246,39 @@ Apply SetLibrary(std::optional<std::string> Options::*file) {
     };
 }
 
+constexpr std::array<exports::SettingWord<platform::RunPriority>, 3> kPriorityWords = {{
+    {platform::RunPriority::normal, "normal"},
+    {platform::RunPriority::high, "high"},
+    {platform::RunPriority::realtime, "realtime"},
+}};
+
+std::optional<UsageError> SetPriority(std::string_view name, std::string_view value,
+                                      Options &options) {
+    const std::optional<platform::RunPriority> priority =
+        exports::ValueOfWord(kPriorityWords, value);
+    if (!priority) {
+        return UsageError{"unknown " + std::string(name) + " " + Quoted(value) + " (" +
+                          Alternatives(kPriorityWords) + ")"};
+    }
+    options.priority = *priority;
+    return std::nullopt;
+}
+
+// Linux's pauses are not held to a timer's tick: there is nothing to ask.
+std::optional<UsageError> SetTimerResolution(std::string_view name, std::string_view value,
+                                             Options &options) {
+#ifdef _WIN32
+    constexpr Range kTimerRange{1, 1000};
+    return SetNumber(&Options::timerResolutionMs, "value", kTimerRange)(name, value, options);
+#else
+    (void)value;
+    (void)options;
+    return UsageError{std::string(name) +
+                      " is for Windows only (its timer resolution decides what a 1 ms pause "
+                      "takes; Linux's pauses are not held to a timer tick)"};
+#endif
+}
+
 constexpr std::uintmax_t kBytesPerMiB = std::uintmax_t{1024} * 1024;
 
 // Every option, in the order --help lists them.
@@ -255,6 +288,16 @@ const std::vector<OptionRow> &OptionTable() {
         constexpr Range kWarmupRange{0, 65535};
         constexpr Range kRepeatRange{1, 10000};
         constexpr Range kDeviceRange{0, 31};
+        constexpr Range kProcessorRange{0, 4095};
+#ifdef _WIN32
+        const std::string priorityHelp = "HIGH_PRIORITY_CLASS; realtime:\n"
+                                         "REALTIME_PRIORITY_CLASS, thread time-critical";
+#else
+        const std::string priorityHelp = "nice " + std::to_string(platform::kHighNiceValue) +
+                                         "; realtime: SCHED_FIFO\npriority " +
+                                         std::to_string(platform::kRealtimePriority) +
+                                         ", memory locked";
+#endif
         std::vector<OptionRow> rows{
             {.name = "--loops",
              .valueName = "TEXT",
@@ -341,6 +384,23 @@ const std::vector<OptionRow> &OptionTable() {
                      "library (A) and on FILE (B) in turns, A B B A A B B A\n"
                      "..., then per test A's and B's median, the change\n"
                      "and the U test's p-value (instead of the summary)"},
+            {.name = "--cpu",
+             .valueName = "N",
+             .apply = SetNumber(&Options::cpu, "processor", kProcessorRange),
+             .help = "pin the runs to processor N (0, 1, ...), for the\n"
+                     "runs only"},
+            {.name = "--priority",
+             .valueName = "LEVEL",
+             .apply = SetPriority,
+             .help = "normal (default: as started), high or realtime,\n"
+                     "for the runs only (high: " +
+                     priorityHelp + ")"},
+            {.name = "--timer-resolution",
+             .valueName = "MS",
+             .apply = SetTimerResolution,
+             .help = "Windows only: ask for a timer resolution of MS ms\n"
+                     "(1 to 1000) for the runs, as cbFWPCustomer's\n"
+                     "1 ms pauses take the resolution's time"},
             {.name = "--list",
              .apply = SetAction(Action::list),
              .help = "list the test ids in run order and exit"},

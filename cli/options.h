@@ -2,6 +2,7 @@
 
 #include "cli/outputs.h"
 #include "platform/expected.h"
+#include "platform/machine_state.h"
 #include "speedtest/run.h"
 #include "speedtest/types.h"
 
@@ -34,7 +35,12 @@ struct Options {
     // one to run against it (B, with the first as A), as the user gave them.
     std::optional<std::string> library;
     std::optional<std::string> against;
-    OutputOptions outputs; // exports, comparison and plot after the runs
+    // The machine for the runs, put back after them; none given: as the
+    // runner was started.
+    std::optional<unsigned> cpu;                   // the processor to pin the runs to
+    std::optional<platform::RunPriority> priority; // --priority
+    std::optional<unsigned> timerResolutionMs;     // Windows only
+    OutputOptions outputs;                         // exports, comparison and plot after the runs
 };
 
 // Reads the arguments after the program name: the options, or the usage

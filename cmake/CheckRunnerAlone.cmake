@@ -8,6 +8,7 @@
 #   cmake -DREADELF=<readelf> -DINSTALL_FROM=<build dir> -DWORK=<scratch dir>
 #         -P CheckRunnerAlone.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/RunProgram.cmake) # strip_machine_warnings
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/run")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${INSTALL_FROM}" --component runner
@@ -50,6 +51,7 @@ unset(ENV{LD_LIBRARY_PATH})
 function(run expected_status)
   execute_process(COMMAND "${runner}" ${ARGN} WORKING_DIRECTORY "${WORK}/run"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  strip_machine_warnings(err)
   if(NOT status STREQUAL expected_status)
     message(FATAL_ERROR "${ARGN}: status ${status}, not ${expected_status}\n${out}\n${err}")
   endif()

@@ -17,6 +17,16 @@
 #   STDOUT, STDERR  regular expressions that the whole output must match
 #   NOT_STDOUT      a regular expression that no part of standard output may match
 
+# The runner's warnings about the machine (its load, its frequency scaling,
+# an unoptimised build) say what the machine running the suite is like,
+# not what a test looks at: they are taken out of standard error here.
+# Their own tests fake the machine (cli/tests/machine_tests.cpp).
+function(strip_machine_warnings variable)
+  string(REGEX REPLACE "\nostrel-speedtest-cli: warning: [^\n]*" "" text "\n${${variable}}")
+  string(SUBSTRING "${text}" 1 -1 text)
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
 # Runs PROGRAM with the "|"-separated arguments and environment, as the
 # variables above say; sets <prefix>_out, <prefix>_err and <prefix>_status.
 function(run_program prefix arguments environment)
@@ -62,6 +72,7 @@ function(run_program prefix arguments environment)
   # Output from a Windows program, or from a terminal, may carry carriage returns.
   string(REPLACE "\r\n" "\n" out "${out}")
   string(REPLACE "\r\n" "\n" err "${err}")
+  strip_machine_warnings(err)
   set(${prefix}_out "${out}" PARENT_SCOPE)
   set(${prefix}_err "${err}" PARENT_SCOPE)
   set(${prefix}_status "${status}" PARENT_SCOPE)

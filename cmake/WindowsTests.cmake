@@ -33,10 +33,11 @@ endif()
 # The runner imports only DLLs that every Windows has: besides the usual
 # ones GDI+ (gdiplus.dll), which draws its PNG pictures, COM's ole32.dll,
 # which holds a PNG in memory while GDI+ encodes it, and bcrypt.dll and
-# version.dll, which give the device library's SHA-256 and file version. What the
+# version.dll, which give the device library's SHA-256 and file version, and
+# winmm.dll, which asks for the timer resolution of --timer-resolution. What the
 # zip ships beside it, korvan.dll, it loads rather than imports. Read from
 # the file, so scripts/test-windows checks the 32-bit build the same way.
-set(OSTREL_CLI_IMPORTED_SYSTEM_DLLS "gdiplus.dll|ole32.dll|bcrypt.dll|version.dll")
+set(OSTREL_CLI_IMPORTED_SYSTEM_DLLS "gdiplus.dll|ole32.dll|bcrypt.dll|version.dll|winmm.dll")
 add_test(NAME cli_program_imports_only_system_dlls
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:ostrel-speedtest-cli>
                  "-DALSO=${OSTREL_CLI_IMPORTED_SYSTEM_DLLS}"

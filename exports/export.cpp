@@ -87,6 +87,39 @@ Json LibraryJson(const RunContext::Library &library) {
     return json;
 }
 
+// The machine's state as the runs had it; what the system does not expose
+// is left out (load and governors on Windows, the timer's resolution on
+// Linux).
+Json MachineJson(const platform::MachineState &machine) {
+    Json json;
+    json["processor_count"] = machine.processorCount;
+    json["processors"] = machine.processors;
+    json["pinned"] = machine.Pinned();
+    json["scheduling"] = machine.scheduling;
+    json["priority"] = machine.priority;
+    json["memory_locked"] = machine.memoryLocked;
+    Json scaling = Json::array();
+    for (const platform::FrequencyScaling &each : machine.scaling) {
+        scaling.push_back({{"processor", each.processor},
+                           {"governor", each.governor},
+                           {"min_khz", each.minimumKHz},
+                           {"max_khz", each.maximumKHz},
+                           {"hardware_max_khz", each.hardwareMaximumKHz},
+                           {"fixed_at_max", each.FixedAtMaximum()}});
+    }
+    json["frequency_scaling"] = scaling;
+    if (machine.loadAverage) {
+        json["load_average"] = *machine.loadAverage;
+    }
+    json["counter_frequency"] = machine.counterFrequency;
+    if (const auto &timer = machine.timerResolution) {
+        json["timer_resolution_ms"] = {{"current", timer->currentMs},
+                                       {"finest", timer->finestMs},
+                                       {"coarsest", timer->coarsestMs}};
+    }
+    return json;
+}
+
 // The context but for how each run ended, which JsonStream writes a run at
 // a time after it.
 Json ContextJson(const RunContext &context) {
@@ -124,6 +157,9 @@ Json ContextJson(const RunContext &context) {
         // back another seed above 2^53 (nearly every random one); as text
         // it reads back exactly, for --seed.
         json["interleave_seed_text"] = std::to_string(*context.interleaveSeed);
+    }
+    if (context.machine) {
+        json["machine"] = MachineJson(*context.machine);
     }
     return json;
 }

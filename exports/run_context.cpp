@@ -62,6 +62,7 @@ RunContext ContextOfThisRun(const RunDescription &run, std::string_view executab
     context.perCall = run.perCall;
     context.deviceIndex = run.deviceIndex;
     context.interleaveSeed = run.interleaveSeed;
+    context.machine = run.machine;
     return context;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exports/library_identity.h"
+#include "platform/machine_state.h"
 #include "speedtest/types.h"
 
 #include <filesystem>
@@ -42,6 +43,8 @@ struct RunContext {
     std::optional<int> deviceIndex; // the chosen index, if not the only device
     // The seed of the runs' shuffled orders, when they were interleaved.
     std::optional<std::uint64_t> interleaveSeed;
+    // The machine's state as the runs had it, read before them.
+    std::optional<platform::MachineState> machine;
 };
 
 // A device library loaded for the runs, as it was when it was loaded: its
@@ -73,6 +76,7 @@ struct RunDescription {
     std::optional<int> deviceIndex;
     std::optional<std::uint64_t> interleaveSeed;
     std::vector<LibraryUsed> libraries; // none: the library loaded, read now
+    std::optional<platform::MachineState> machine;
 };
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable);
 

@@ -25,7 +25,20 @@ struct Slot {
 
 std::array<Slot, RemovedOnInterruption::kCapacity> table;
 
+std::atomic<UndoStep> undoStep{nullptr};
+static_assert(std::atomic<UndoStep>::is_always_lock_free);
+
 } // namespace
+
+void UndoOnInterruption(UndoStep step) noexcept {
+    undoStep.store(step, std::memory_order_release);
+}
+
+void interruption::RunUndoStep() noexcept {
+    if (const UndoStep step = undoStep.load(std::memory_order_acquire)) {
+        step();
+    }
+}
 
 void interruption::RemoveRegisteredFiles() noexcept {
     for (Slot &slot : table) {

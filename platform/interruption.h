@@ -21,6 +21,14 @@ namespace platform {
 //   STATUS_CONTROL_C_EXIT (0xC000013A).
 void RemoveFilesOnInterruption();
 
+// What an interruption puts back after the removal, before the process
+// ends: the settings made for the runs (machine_state.h). One at a time;
+// nullptr for none. POSIX: it runs in the signal handler, on the thread
+// that installed the handlers, so it may only make system calls that are
+// safe there; Windows: on the system's console thread.
+using UndoStep = void (*)() noexcept;
+void UndoOnInterruption(UndoStep step) noexcept;
+
 // While one lives, an interruption of this thread waits for it, so that a
 // file is created and registered, or renamed or removed and deregistered,
 // as one step: an interruption in between would leave the file behind or

@@ -38,6 +38,7 @@ extern "C" void OnInterruption(int signal) {
         return;
     }
     interruption::RemoveRegisteredFiles();
+    interruption::RunUndoStep();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);

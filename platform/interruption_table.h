@@ -12,6 +12,9 @@ using Char = std::filesystem::path::value_type;
 // reads the table set aside in advance and calls RemoveFile.
 void RemoveRegisteredFiles() noexcept;
 
+// Runs the step given to UndoOnInterruption, if any.
+void RunUndoStep() noexcept;
+
 // The platform's removal of one file by its name, safe in a signal handler
 // (unlink; DeleteFileW, which also takes a file still open, when it was
 // opened to be shared for deletion).

@@ -32,6 +32,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     // removal.
     EnterCriticalSection(&TableLock());
     interruption::RemoveRegisteredFiles();
+    interruption::RunUndoStep();
     // As the system's default handler ends it. (Wine's ends it with 0, which
     // a script would take for a run that completed.)
     ExitProcess(STATUS_CONTROL_C_EXIT);

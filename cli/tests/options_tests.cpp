@@ -98,6 +98,30 @@ TEST(ParseOptions, OptionsBeyondTheWindowsRunReachTheRunOptions) {
     EXPECT_EQ(cli::RunOptionsFrom(Parsed({"--device", "0"})).device, 0);
 }
 
+TEST(ParseOptions, TheMachineIsAsStartedUnlessAnOptionAsks) {
+    const Options defaults = Parsed({});
+    EXPECT_FALSE(defaults.cpu);
+    EXPECT_FALSE(defaults.priority);
+    EXPECT_FALSE(defaults.timerResolutionMs);
+    const Options asked = Parsed({"--cpu", "0", "--priority=realtime", "--cpu=4095"});
+    EXPECT_EQ(asked.cpu, 4095U);
+    EXPECT_EQ(asked.priority, platform::RunPriority::realtime);
+    EXPECT_EQ(Parsed({"--priority", "normal"}).priority, platform::RunPriority::normal);
+    EXPECT_EQ(Parsed({"--priority", "high"}).priority, platform::RunPriority::high);
+#ifdef _WIN32
+    EXPECT_EQ(Parsed({"--timer-resolution", "1"}).timerResolutionMs, 1U);
+    EXPECT_EQ(Parsed({"--timer-resolution=1000"}).timerResolutionMs, 1000U);
+    EXPECT_EQ(UsageErrorOf({"--timer-resolution", "0"}),
+              "invalid --timer-resolution value '0' (1 to 1000)");
+    EXPECT_EQ(UsageErrorOf({"--timer-resolution", "0.5"}),
+              "invalid --timer-resolution value '0.5' (1 to 1000)");
+#else
+    EXPECT_EQ(UsageErrorOf({"--timer-resolution", "1"}),
+              "--timer-resolution is for Windows only (its timer resolution decides what a 1 ms "
+              "pause takes; Linux's pauses are not held to a timer tick)");
+#endif
+}
+
 TEST(ParseOptions, InterleaveTakesASeedOfUpTo2To64Minus1) {
     const Options plain = Parsed({"--repeat", "2"});
     EXPECT_FALSE(plain.interleave);
@@ -273,6 +297,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--seed=0x10"}, "invalid --seed value '0x10' (0 to 18446744073709551615)"},
         UsageCase{{"--seed="}, "invalid --seed value '' (0 to 18446744073709551615)"},
         UsageCase{{"--interleave=1"}, "option --interleave takes no value"},
+        // The machine: a processor's number (whether it exists is the
+        // system's to say, before the runs), a priority's word.
+        UsageCase{{"--cpu", "-1"}, "invalid --cpu processor '-1' (0 to 4095)"},
+        UsageCase{{"--cpu", "4096"}, "invalid --cpu processor '4096' (0 to 4095)"},
+        UsageCase{{"--cpu=one"}, "invalid --cpu processor 'one' (0 to 4095)"},
+        UsageCase{{"--cpu"}, "option --cpu needs a value"},
+        UsageCase{{"--priority", "Realtime"},
+                  "unknown --priority 'Realtime' (normal, high or realtime)"},
+        UsageCase{{"--priority="}, "unknown --priority '' (normal, high or realtime)"},
         // The options of the results take no empty value, and a percentage
         // with a full stop.
         UsageCase{{"--export-json="}, "option --export-json needs a value"},

@@ -346,6 +346,19 @@ std::pair<exports::RunContext, results::Results> FourRunsAgainst() {
     };
     context.deviceIndex = 3;
     context.interleaveSeed = 9386239678099239722U;
+    // Both platforms' parts of the machine's state: its load and governors
+    // (Linux), its timer (Windows).
+    platform::MachineState machine;
+    machine.processorCount = 2;
+    machine.processors = {1};
+    machine.scheduling = "SCHED_FIFO";
+    machine.priority = 10;
+    machine.memoryLocked = true;
+    machine.scaling = {{1, "powersave", 800000, 3600000, 3600000}};
+    machine.loadAverage = 0.25;
+    machine.counterFrequency = 1000000000;
+    machine.timerResolution = platform::TimerResolution{15.625, 0.5, 15.625};
+    context.machine = machine;
     std::vector<RunResult> runs;
     const long double dacMs[] = {0.1L, 0.30000000000000004L, 0.7L, 1.0L / 3};
     for (std::size_t run = 0; run < 4; ++run) {

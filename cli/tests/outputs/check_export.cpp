@@ -171,6 +171,18 @@ int Check(int argc, char **argv) {
     Expect(!context["device_library"].get<std::string>().empty(), "context names the library");
     Expect(context.contains("simulator") && context["simulator"].contains("KORVAN_SIM_LATENCY"),
            "context holds the simulator's settings");
+    // The machine as the runs had it: at least the processors the runs may
+    // use, each one of the machine's, and the counter.
+    const json &machine = context["machine"];
+    Expect(machine.is_object(), "context holds the machine's state");
+    if (machine.is_object()) {
+        const std::size_t count = machine["processor_count"].get<std::size_t>();
+        const std::size_t usable = machine["processors"].size();
+        Expect(usable >= 1 && usable <= count, "the runs' processors are some of the machine's");
+        Expect(machine["pinned"].get<bool>() == (usable < count), "pinned when fewer");
+        Expect(machine["counter_frequency"].get<std::int64_t>() > 0, "the counter's frequency");
+        Expect(!machine["scheduling"].get<std::string>().empty(), "the scheduling");
+    }
     Expect(!lines.empty(), "the run wrote result lines");
     Expect(iterations.size() == lines.size(), "JSON has " + std::to_string(iterations.size()) +
                                                   " results, the lines " +
