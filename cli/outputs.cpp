@@ -1,5 +1,6 @@
 #include "cli/outputs.h"
 
+#include "metrics/metrics.h"
 #include "platform/output_file.h"
 #include "platform/quoted.h"
 #include "report/machine.h"
@@ -23,6 +24,9 @@ void WriteJson(const Finished &finished, const fs::path &, const report::ExportS
 }
 void WriteCsv(const Finished &finished, const fs::path &, const report::ExportSink &sink) {
     report::WriteCsvExport(finished.results, sink);
+}
+void WriteMetrics(const Finished &finished, const fs::path &, const report::ExportSink &sink) {
+    metrics::WriteMetrics(finished.context, finished.results, sink);
 }
 void WritePlot(const Finished &finished, const fs::path &file, const report::ExportSink &sink) {
     sink(report::RenderPlot(report::PlotDataOf(finished.context, finished.results),
@@ -187,6 +191,13 @@ const std::vector<OutputKind> &OutputKinds() {
          .help = "one row per test per run, with a header row",
          .path = &OutputOptions::exportCsv,
          .write = WriteCsv},
+        {.option = "--export-metrics",
+         .help = "the results as Prometheus metrics (text format\n"
+                 "0.0.4), for a textfile collector or a Pushgateway:\n"
+                 "per test the median average per call, the errors and\n"
+                 "the runs; with --per-call a histogram of the calls",
+         .path = &OutputOptions::exportMetrics,
+         .write = WriteMetrics},
         {.option = "--plot",
          .help = "a picture of each test's per-call times (with\n"
                  "--per-call) or per-run averages, .svg or .png",

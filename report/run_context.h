@@ -3,6 +3,7 @@
 #include "report/library_identity.h"
 #include "speedtest/types.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -17,6 +18,8 @@ namespace report {
 // What the run's outputs record about it besides its results.
 struct RunContext {
     std::string date; // local time, ISO 8601 with the offset from UTC
+    // When the context was taken, after the runs: when the run ended.
+    std::chrono::system_clock::time_point time{};
     std::string hostName;
     std::string executable;
     unsigned cpuCount = 0;
