@@ -32,8 +32,8 @@ inline constexpr std::string_view kPrefix = "ostrel_speedtest_";
 //   at the simulator's profiles: docs/measurement.md).
 // - Then 1 ms a bucket around 3 to 7 ms (full-speed frames), then 1-2-5
 //   steps from 10 ms to 20 s, wide enough for a 10-second call.
-// 40 bounds: 43 series per test (41 buckets, _sum and _count), about 600
-// for the 14 tests, 1200 with --against.
+// 40 bounds: 43 series per test (41 buckets, _sum and _count), 559 for
+// the 13 tests of --all, twice that with --against.
 // Every bound from 62.5 us up is a boundary of the pooled per-call store
 // (speedtest::PassTimes), so each call is counted in its own bucket; the
 // five below sit within its 1 ns buckets.
