@@ -1,6 +1,7 @@
 #include "cli/outputs.h"
 
 #include "exports/machine.h"
+#include "metrics/metrics.h"
 #include "pictures/plot.h"
 #include "pictures/timeline_plot.h"
 #include "platform/output_file.h"
@@ -25,6 +26,9 @@ void WriteJson(const Finished &finished, const fs::path &, const exports::Export
 }
 void WriteCsv(const Finished &finished, const fs::path &, const exports::ExportSink &sink) {
     exports::WriteCsvExport(finished.results, sink);
+}
+void WriteMetrics(const Finished &finished, const fs::path &, const exports::ExportSink &sink) {
+    metrics::WriteMetrics(finished.context, finished.results, sink);
 }
 void WritePlot(const Finished &finished, const fs::path &file, const exports::ExportSink &sink) {
     sink(pictures::RenderPlot(pictures::PlotDataOf(finished.context, finished.results),
@@ -197,6 +201,13 @@ const std::vector<OutputKind> &OutputKinds() {
          .help = "one row per test per run, with a header row",
          .path = &OutputOptions::exportCsv,
          .write = WriteCsv},
+        {.option = "--export-metrics",
+         .help = "the results as Prometheus metrics (text format\n"
+                 "0.0.4), for a textfile collector or a Pushgateway:\n"
+                 "per test the median average per call, the errors and\n"
+                 "the runs; with --per-call a histogram of the calls",
+         .path = &OutputOptions::exportMetrics,
+         .write = WriteMetrics},
         {.option = "--plot",
          .help = "a picture of each test's per-call times (with\n"
                  "--per-call) or per-run averages, .svg or .png",

@@ -25,7 +25,8 @@ inline constexpr std::string_view kBaselineOption = "--compare";
 struct OutputOptions {
     std::optional<std::filesystem::path> exportJson;
     std::optional<std::filesystem::path> exportCsv;
-    std::optional<std::filesystem::path> compare; // the baseline
+    std::optional<std::filesystem::path> exportMetrics; // Prometheus text format
+    std::optional<std::filesystem::path> compare;       // the baseline
     std::optional<std::filesystem::path> plot;
     std::optional<std::filesystem::path> plotTimeline; // needs per-call timing
     std::optional<std::filesystem::path> exportCalls;  // written as the runs go (CallsFile)

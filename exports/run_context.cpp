@@ -29,6 +29,7 @@ bool ChangedSinceLoaded(const LibraryUsed &library) {
 
 RunContext ContextOfThisRun(const RunDescription &run, std::string_view executable) {
     RunContext context;
+    context.time = std::chrono::system_clock::now();
     context.date = LocalDateText();
     context.hostName = HostName();
     context.executable = std::string(executable);

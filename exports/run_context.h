@@ -4,6 +4,7 @@
 #include "platform/machine_state.h"
 #include "speedtest/types.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -18,6 +19,8 @@ namespace exports {
 // What the run's outputs record about it besides its results.
 struct RunContext {
     std::string date; // local time, ISO 8601 with the offset from UTC
+    // When the context was taken, after the runs: when the run ended.
+    std::chrono::system_clock::time_point time{};
     std::string hostName;
     std::string executable;
     unsigned cpuCount = 0;

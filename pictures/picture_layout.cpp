@@ -1,7 +1,7 @@
 #include "pictures/picture_layout.h"
 
-#include "pictures/utf8.h"
 #include "platform/terminal.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,9 +22,9 @@ std::vector<std::string> ShownCharacters(const std::string &text) {
     const std::string escaped = platform::EscapedForTerminal(text);
     std::vector<std::string> characters;
     for (std::size_t at = 0; at < escaped.size();) {
-        const auto [point, length] = Utf8StepAt(escaped, at);
+        const auto [point, length] = platform::Utf8StepAt(escaped, at);
         if (point < 0 || point == 0xFFFE || point == 0xFFFF) {
-            characters.emplace_back(kReplacementCharacter);
+            characters.emplace_back(platform::kReplacementCharacter);
         } else {
             characters.push_back(escaped.substr(at, length));
         }

@@ -1,6 +1,6 @@
 #include "pictures/picture.h"
 
-#include "pictures/utf8.h"
+#include "platform/utf8.h"
 
 #include <charconv>
 #include <cstdio>
@@ -35,7 +35,7 @@ std::string Escaped(const std::string &text) {
     std::string escaped;
     escaped.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const auto [point, length] = Utf8StepAt(text, at);
+        const auto [point, length] = platform::Utf8StepAt(text, at);
         switch (point) {
         case '&':
             escaped += "&amp;";
@@ -64,7 +64,7 @@ std::string Escaped(const std::string &text) {
             if (point >= 0x20 && point != 0xFFFE && point != 0xFFFF) {
                 escaped.append(text, at, length);
             } else {
-                escaped += kReplacementCharacter;
+                escaped += platform::kReplacementCharacter;
             }
         }
         at += length;

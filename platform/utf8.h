@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-// Reading UTF-8 one code point at a time, for the pictures' text: what
-// the layout shows and what the SVG writer can put in a file.
-namespace pictures {
+// Reading UTF-8 one code point at a time: what a picture's layout shows,
+// what an SVG file or a metrics label can hold.
+namespace platform {
 
 // One step through UTF-8 text: the code point at a position and the bytes
 // it takes, or -1 and one byte where the bytes there are no well-formed
@@ -52,4 +52,4 @@ inline Utf8Step Utf8StepAt(std::string_view text, std::size_t at) {
 // U+FFFD, which stands for what cannot be shown.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-} // namespace pictures
+} // namespace platform
