@@ -281,6 +281,12 @@ bool MayRunRealtime() {
     return geteuid() == 0 || limit.rlim_cur >= platform::kRealtimePriority;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST(MachineSetForRuns, RaisesThePriorityAndPutsItBack) {
     struct Case {
         RunPriority priority;
@@ -304,7 +310,10 @@ TEST(MachineSetForRuns, RaisesThePriorityAndPutsItBack) {
             const MachineState raised = platform::ReadMachineState();
             EXPECT_EQ(raised.scheduling, each.scheduling);
             EXPECT_EQ(raised.priority, each.priorityValue);
-            EXPECT_EQ(raised.memoryLocked, each.memoryLocked);
+            // The address sanitizer makes mlockall succeed without locking
+            // anything (its shadow memory would not fit): the state read
+            // back, from the kernel, then says unlocked.
+            EXPECT_EQ(raised.memoryLocked, each.memoryLocked && !kAddressSanitizer);
         }
         const MachineState after = platform::ReadMachineState();
         EXPECT_EQ(after.scheduling, before.scheduling);
