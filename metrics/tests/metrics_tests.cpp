@@ -7,6 +7,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -318,11 +319,18 @@ TEST(Metrics, LabelValuesAreEscapedAndMadeUtf8) {
 
 TEST(Metrics, ALibraryFileNameIsEscapedInTheInfo) {
     exports::RunContext context = Context();
-    context.deviceLibraries.front().identity.path = "/lab/odd \"name\"\\\n.so";
+    const std::filesystem::path library = "/lab/odd \"name\"\\\n.so";
+    context.deviceLibraries.front().identity.path = library;
+    // Windows takes the backslash for a separator (and allows none of the
+    // three in a file name): there only the part after it is the name.
+    const std::string fileName = library.filename().string();
+#ifndef _WIN32
+    ASSERT_EQ(fileName, "odd \"name\"\\\n.so");
+#endif
     const Exposition read = Read(metrics::Metrics(context, test_support::ResultsOf(ThreeRuns())));
     for (const Sample &sample : read.samples) {
         if (sample.name == kFamily + "info") {
-            EXPECT_EQ(sample.labels.at("library"), "odd \"name\"\\\n.so");
+            EXPECT_EQ(sample.labels.at("library"), fileName);
         }
     }
 }
