@@ -1,8 +1,21 @@
 #include "platform/machine_state.h"
 
+#include "platform/interruption.h"
+#include "platform/machine_state_platform.h"
+
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+void PutBackAndForget() noexcept {
+    machine::PutBackSaved();
+    UndoOnInterruption(nullptr);
+    machine::ForgetSaved();
+}
+
+} // namespace
 
 std::string ProcessorListText(const std::vector<unsigned> &processors) {
     std::string text;
@@ -33,6 +46,27 @@ MachineSetForRuns &MachineSetForRuns::operator=(MachineSetForRuns &&other) noexc
         active_ = std::exchange(other.active_, false);
     }
     return *this;
+}
+
+// The interruption's step is in place before anything is changed, so that
+// a signal at any time after puts back what was set so far.
+Expected<MachineSetForRuns> SetForRuns(const MachineRequest &request) {
+    machine::StartSaving();
+    UndoOnInterruption(machine::PutBackSaved);
+    if (auto problem = machine::Apply(request)) {
+        PutBackAndForget();
+        return *problem;
+    }
+    MachineSetForRuns set;
+    set.active_ = true;
+    return set;
+}
+
+void MachineSetForRuns::PutBack() noexcept {
+    if (active_) {
+        PutBackAndForget();
+        active_ = false;
+    }
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/counter.h"
-#include "platform/interruption.h"
 #include "platform/machine_state.h"
+#include "platform/machine_state_platform.h"
 
 #include <sched.h>
 #include <sys/mman.h>
@@ -173,22 +173,6 @@ struct Saved {
 };
 Saved saved;
 
-// Idempotent, so that an interruption during PutBack does no harm.
-void PutBackSaved() noexcept {
-    if (saved.memoryLocked) {
-        munlockall();
-    }
-    if (saved.scheduler) {
-        sched_setscheduler(0, saved.policy, &saved.parameters);
-    }
-    if (saved.nice) {
-        setpriority(PRIO_PROCESS, 0, saved.niceValue);
-    }
-    if (saved.affinity) {
-        sched_setaffinity(0, sizeof saved.mask, &saved.mask);
-    }
-}
-
 std::string Reason(int error) {
     return std::strerror(error);
 }
@@ -292,6 +276,33 @@ std::optional<Problem> MakeRealtime() {
     return LockMemory();
 }
 
+} // namespace
+
+namespace machine {
+
+void StartSaving() noexcept {
+    saved = Saved{};
+}
+
+void PutBackSaved() noexcept {
+    if (saved.memoryLocked) {
+        munlockall();
+    }
+    if (saved.scheduler) {
+        sched_setscheduler(0, saved.policy, &saved.parameters);
+    }
+    if (saved.nice) {
+        setpriority(PRIO_PROCESS, 0, saved.niceValue);
+    }
+    if (saved.affinity) {
+        sched_setaffinity(0, sizeof saved.mask, &saved.mask);
+    }
+}
+
+void ForgetSaved() noexcept {
+    saved = Saved{};
+}
+
 std::optional<Problem> Apply(const MachineRequest &request) {
     if (request.processor) {
         if (auto problem = Pin(*request.processor)) {
@@ -313,29 +324,6 @@ std::optional<Problem> Apply(const MachineRequest &request) {
     return std::nullopt;
 }
 
-} // namespace
-
-Expected<MachineSetForRuns> SetForRuns(const MachineRequest &request) {
-    saved = Saved{};
-    UndoOnInterruption(PutBackSaved);
-    if (auto problem = Apply(request)) {
-        PutBackSaved();
-        saved = Saved{};
-        UndoOnInterruption(nullptr);
-        return *problem;
-    }
-    MachineSetForRuns set;
-    set.active_ = true;
-    return set;
-}
-
-void MachineSetForRuns::PutBack() noexcept {
-    if (active_) {
-        PutBackSaved();
-        UndoOnInterruption(nullptr);
-        saved = Saved{};
-        active_ = false;
-    }
-}
+} // namespace machine
 
 } // namespace platform

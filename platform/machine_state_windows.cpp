@@ -1,6 +1,6 @@
 #include "platform/counter.h"
-#include "platform/interruption.h"
 #include "platform/machine_state.h"
+#include "platform/machine_state_platform.h"
 #include "platform/windows_api.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -82,25 +82,6 @@ struct Saved {
 };
 Saved saved;
 
-void PutBackSaved() noexcept {
-    if (saved.timerPeriodMs != 0) {
-        timeEndPeriod(saved.timerPeriodMs);
-        saved.timerPeriodMs = 0;
-    }
-    if (saved.threadPriority) {
-        SetThreadPriority(saved.thread, saved.threadPriorityBefore);
-        saved.threadPriority = false;
-    }
-    if (saved.priorityClass) {
-        SetPriorityClass(GetCurrentProcess(), saved.priorityClassBefore);
-        saved.priorityClass = false;
-    }
-    if (saved.affinity) {
-        SetThreadAffinityMask(saved.thread, saved.mask);
-        saved.affinity = false;
-    }
-}
-
 std::string LastReason() {
     return SystemMessage(GetLastError());
 }
@@ -178,21 +159,6 @@ std::optional<Problem> AskTimerResolution(unsigned ms) {
     return std::nullopt;
 }
 
-std::optional<Problem> Apply(const MachineRequest &request) {
-    if (request.processor) {
-        if (auto problem = Pin(*request.processor)) {
-            return problem;
-        }
-    }
-    if (auto problem = SetPriority(request.priority)) {
-        return problem;
-    }
-    if (request.timerResolutionMs) {
-        return AskTimerResolution(*request.timerResolutionMs);
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 MachineState ReadMachineState(const std::filesystem::path &) {
@@ -211,31 +177,53 @@ MachineState ReadMachineState(const std::filesystem::path &) {
     return state;
 }
 
-Expected<MachineSetForRuns> SetForRuns(const MachineRequest &request) {
+namespace machine {
+
+void StartSaving() noexcept {
     saved = Saved{};
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &saved.thread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
-    UndoOnInterruption(PutBackSaved);
-    if (auto problem = Apply(request)) {
-        PutBackSaved();
-        UndoOnInterruption(nullptr);
-        CloseHandle(saved.thread);
-        saved = Saved{};
-        return *problem;
-    }
-    MachineSetForRuns set;
-    set.active_ = true;
-    return set;
 }
 
-void MachineSetForRuns::PutBack() noexcept {
-    if (active_) {
-        PutBackSaved();
-        UndoOnInterruption(nullptr);
-        CloseHandle(saved.thread);
-        saved = Saved{};
-        active_ = false;
+void PutBackSaved() noexcept {
+    if (saved.timerPeriodMs != 0) {
+        timeEndPeriod(saved.timerPeriodMs);
+        saved.timerPeriodMs = 0;
+    }
+    if (saved.threadPriority) {
+        SetThreadPriority(saved.thread, saved.threadPriorityBefore);
+        saved.threadPriority = false;
+    }
+    if (saved.priorityClass) {
+        SetPriorityClass(GetCurrentProcess(), saved.priorityClassBefore);
+        saved.priorityClass = false;
+    }
+    if (saved.affinity) {
+        SetThreadAffinityMask(saved.thread, saved.mask);
+        saved.affinity = false;
     }
 }
+
+void ForgetSaved() noexcept {
+    CloseHandle(saved.thread);
+    saved = Saved{};
+}
+
+std::optional<Problem> Apply(const MachineRequest &request) {
+    if (request.processor) {
+        if (auto problem = Pin(*request.processor)) {
+            return problem;
+        }
+    }
+    if (auto problem = SetPriority(request.priority)) {
+        return problem;
+    }
+    if (request.timerResolutionMs) {
+        return AskTimerResolution(*request.timerResolutionMs);
+    }
+    return std::nullopt;
+}
+
+} // namespace machine
 
 } // namespace platform
