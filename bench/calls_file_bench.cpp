@@ -16,6 +16,7 @@
 // The simulator's latency comes from the environment (KORVAN_SIM_LATENCY;
 // its default when unset).
 #include "bench/bench_support.h"
+#include "bench/runner_process.h"
 #include "speedtest/catalogue.h"
 
 #include <algorithm>
@@ -28,26 +29,9 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Measured {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakMiB = 0;
-    int status = -1;
-};
-
-double SecondsOf(const timeval &time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
 
 // The runner's arguments for the tests: all, or all but the paused one.
 std::vector<std::string> TestArguments(bool unpaused) {
@@ -64,39 +48,14 @@ std::vector<std::string> TestArguments(bool unpaused) {
     return arguments;
 }
 
-Measured RunRunner(const std::vector<std::string> &tests, const std::string &loops,
-                   const std::vector<std::string> &more) {
+bench::RunnerProcess RunRunner(const std::vector<std::string> &tests, const std::string &loops,
+                               const std::vector<std::string> &more) {
     std::vector<std::string> arguments{OSTREL_RUNNER, "--per-call", "--loops", loops};
     arguments.insert(arguments.end(), tests.begin(), tests.end());
     arguments.insert(arguments.end(), more.begin(), more.end());
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        std::perror(argv[0]);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    timespec stop{};
-    clock_gettime(CLOCK_MONOTONIC, &stop);
-    Measured measured;
-    measured.seconds = static_cast<double>(stop.tv_sec - start.tv_sec) +
-                       static_cast<double>(stop.tv_nsec - start.tv_nsec) / 1e9;
-    measured.cpuSeconds = SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
-    measured.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return measured;
+    bench::RunnerLaunch launch;
+    launch.arguments = arguments;
+    return bench::RunProcess(launch);
 }
 
 // Bytes per row of the calls file, its header left out.
@@ -132,7 +91,7 @@ int main(int argc, char **argv) {
     for (int pair = 0; pair < pairs; ++pair) {
         for (int turn = 0; turn < 2; ++turn) {
             const int side = (pair + turn) % 2; // 0: with the calls file
-            const Measured measured =
+            const bench::RunnerProcess measured =
                 RunRunner(tests, loops,
                           side == 0 ? std::vector<std::string>{"--export-calls", calls.string()}
                                     : std::vector<std::string>{});

@@ -13,52 +13,27 @@
 //       runner built beside this program; N = 10, 100, 1000, 10000
 //
 // RUNNER lets an older build be measured the same way.
+#include "bench/runner_process.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Measured {
-    double peakMiB = 0;
-    int status = -1;
-};
-
-Measured RunRunner(const std::string &runner, const std::string &loops, unsigned repeat,
-                   const std::vector<std::string> &more) {
+bench::RunnerProcess RunRunner(const std::string &runner, const std::string &loops, unsigned repeat,
+                               const std::vector<std::string> &more) {
     std::vector<std::string> arguments{
         runner, "--all", "--loops", loops, "--per-call", "--repeat", std::to_string(repeat)};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        setenv("KORVAN_SIM_LATENCY", "none", 1);
-        execv(argv[0], argv.data());
-        std::perror(argv[0]);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    Measured measured;
-    measured.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return measured;
+    bench::RunnerLaunch launch;
+    launch.arguments = arguments;
+    launch.withoutLatency = true;
+    return bench::RunProcess(launch);
 }
 
 double MiBOf(const fs::path &file) {
@@ -95,13 +70,14 @@ int main(int argc, char **argv) {
                 "| file | --export-metrics | ratio | file |\n"
                 "|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const unsigned repeat : repeats) {
-        const Measured baseline = RunRunner(runner, loops, repeat, {});
-        const Measured withJson =
+        const bench::RunnerProcess baseline = RunRunner(runner, loops, repeat, {});
+        const bench::RunnerProcess withJson =
             RunRunner(runner, loops, repeat, {"--export-json", json.string()});
-        const Measured withCsv = RunRunner(runner, loops, repeat, {"--export-csv", csv.string()});
-        const Measured withMetrics =
+        const bench::RunnerProcess withCsv =
+            RunRunner(runner, loops, repeat, {"--export-csv", csv.string()});
+        const bench::RunnerProcess withMetrics =
             RunRunner(runner, loops, repeat, {"--export-metrics", metrics.string()});
-        for (const Measured &measured : {baseline, withJson, withCsv, withMetrics}) {
+        for (const bench::RunnerProcess &measured : {baseline, withJson, withCsv, withMetrics}) {
             if (measured.status != 0) {
                 std::fprintf(stderr, "the runner ended with status %d\n", measured.status);
                 return 1;

@@ -12,11 +12,11 @@
 // Usage: bench-machine-settings [ROUNDS [PROCESSORS]]
 //   ROUNDS: default 5; PROCESSORS: default 2. --priority realtime needs
 //   root (or real-time priorities allowed to the user).
+#include "bench/runner_process.h"
 #include "statistics/statistics.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -90,25 +90,13 @@ void RunRunner(const std::string &runner, const std::vector<unsigned> &processor
     for (const std::string &option : options) {
         arguments.push_back(option == "{first}" ? std::to_string(processors.front()) : option);
     }
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const cpu_set_t set = SetOf(processors);
-        sched_setaffinity(0, sizeof set, &set);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    bench::RunnerLaunch launch;
+    launch.arguments = arguments;
+    launch.processors = SetOf(processors);
+    const bench::RunnerProcess process = bench::RunProcess(launch);
+    if (process.status != 0) {
         throw std::runtime_error(runner + " did not start and end cleanly (status " +
-                                 std::to_string(WEXITSTATUS(status)) + "; see its message)");
+                                 std::to_string(process.status) + "; see its message)");
     }
 }
 

@@ -11,6 +11,7 @@
 //       test, 65535 calls each, on the simulator as KORVAN_SIM_LATENCY
 //       sets it; every pass kept in full beside the pool.
 #include "bench/bench_support.h"
+#include "bench/runner_process.h"
 #include "device/library.h"
 #include "speedtest/catalogue.h"
 #include "speedtest/pass_times.h"
@@ -26,24 +27,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr std::uint16_t kLoops = 65535;
 
-struct Measured {
-    long maxRssKiB = 0;
-    double seconds = 0;
-    int status = -1;
-};
-
-// Starts the runner with standard output on /dev/null and waits for it;
-// wait4 gives the child's own maximum resident set.
-Measured RunRunner(const std::string &runner, unsigned repeat) {
+bench::RunnerProcess RunRunner(const std::string &runner, unsigned repeat) {
     std::vector<std::string> arguments{runner,     "--per-call",
                                        "--loops",  std::to_string(kLoops),
                                        "--repeat", std::to_string(repeat)};
@@ -53,43 +41,17 @@ Measured RunRunner(const std::string &runner, unsigned repeat) {
             arguments.emplace_back(speedtest::SpeedTestName(test.Id));
         }
     }
-    std::vector<char *> argv;
-    argv.reserve(arguments.size() + 1);
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        setenv("KORVAN_SIM_LATENCY", "none", 1);
-        execv(argv[0], argv.data());
-        std::perror(argv[0]);
-        _exit(127);
-    }
-    Measured measured;
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    timespec stop{};
-    clock_gettime(CLOCK_MONOTONIC, &stop);
-    measured.maxRssKiB = usage.ru_maxrss;
-    measured.seconds = static_cast<double>(stop.tv_sec - start.tv_sec) +
-                       static_cast<double>(stop.tv_nsec - start.tv_nsec) / 1e9;
-    measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return measured;
+    bench::RunnerLaunch launch;
+    launch.arguments = arguments;
+    launch.withoutLatency = true;
+    return bench::RunProcess(launch);
 }
 
 int Memory(const std::string &runner) {
     std::printf("| --repeat N | peak memory | time | exit status |\n|---|---|---|---|\n");
     for (const unsigned repeat : {1U, 10U, 100U}) {
-        const Measured measured = RunRunner(runner, repeat);
-        std::printf("| %u | %.1f MiB | %.1f s | %d |\n", repeat,
-                    static_cast<double>(measured.maxRssKiB) / 1024.0, measured.seconds,
+        const bench::RunnerProcess measured = RunRunner(runner, repeat);
+        std::printf("| %u | %.1f MiB | %.1f s | %d |\n", repeat, measured.peakMiB, measured.seconds,
                     measured.status);
         std::fflush(stdout);
         if (measured.status != 0) {
